@@ -160,6 +160,12 @@ int runChild() {
     const std::filesystem::path out = folder.path / "out.mp4";
     std::vector<double> rss{residentMiB()};
     double seconds = 0, used = 0, kept = 0;
+    {
+        const struct mallinfo2 heap = ::mallinfo2();
+        std::fprintf(stderr, "before: %.0f MiB resident, heap %.0f MiB used, %.0f MiB free\n",
+                     rss.back(), double(heap.uordblks + heap.hblkhd) / 1048576.0,
+                     double(heap.fordblks) / 1048576.0);
+    }
     for (int i = 0; i < kExports; ++i) {
         const auto start = std::chrono::steady_clock::now();
         // Each export on a thread of its own, as the export tool's worker runs it.

@@ -41,6 +41,7 @@ struct CompositionFrameSource::State {
         bool done = false;
         bool stopped = false;
         std::unordered_map<std::int32_t, QImage> frames;
+        SourcePlanes planes;
     };
 
     std::mutex lock;
@@ -69,14 +70,19 @@ struct CompositionFrameSource::State {
             const std::function<bool()>& stop = job->stop ? *job->stop : aheadStop;
             guard.unlock();
             std::optional<std::unordered_map<std::int32_t, QImage>> frames;
+            SourcePlanes planes;
             try {
-                frames = reader.framesAt(ticks, ids, stop);
+                frames = reader.framesAt(ticks, ids, stop, &planes);
             } catch (...) {
                 frames.emplace();  // an undecodable frame is missing from the picture
+                planes.clear();
             }
             guard.lock();
             job->stopped = !frames;
-            if (frames) job->frames = std::move(*frames);
+            if (frames) {
+                job->frames = std::move(*frames);
+                job->planes = std::move(planes);
+            }
             job->done = true;
             finished.notify_all();
         }
@@ -100,10 +106,10 @@ struct CompositionFrameSource::State {
         wake.notify_one();
     }
 
-    // None when `stop` ended the decoding.
+    // None when `stop` ended the decoding. With `planes`, the decoded pictures go there.
     std::optional<std::unordered_map<std::int32_t, QImage>> frames(
-        MediaTicks ticks, const std::vector<std::int32_t>& ids,
-        const std::function<bool()>& stop) {
+        MediaTicks ticks, const std::vector<std::int32_t>& ids, const std::function<bool()>& stop,
+        SourcePlanes* planes = nullptr) {
         std::unique_lock guard(lock);
         // A decode ahead of this very frame is awaited, unless it was itself cut short.
         if (!job || job->ticks != ticks || job->trackIDs != ids || (job->done && job->stopped)) {
@@ -114,6 +120,7 @@ struct CompositionFrameSource::State {
         finished.wait(guard, [&] { return job->done; });
         const bool stopped = job->stopped;
         auto frames = std::move(job->frames);
+        if (planes) *planes = std::move(job->planes);
         job.reset();
         if (stopped) return std::nullopt;
         return frames;
@@ -238,14 +245,16 @@ std::optional<Image> CompositionFrameSource::recipeAt(double t) {
     if (!instruction) return std::nullopt;
     const auto ids = instruction->requiredSourceTrackIDs();
     std::unordered_map<std::int32_t, QImage> frames;
+    SourcePlanes planes;
     if (ids && !ids->empty()) {
-        auto decoded = s.frames(*ticks, *ids, kNeverStop);
+        auto decoded = s.frames(*ticks, *ids, kNeverStop, &planes);
         if (!decoded) return std::nullopt;
         frames = std::move(*decoded);
     }
     s.prefetchAfter(t);
-    const CompositionRequest request(t, instruction, std::move(frames), s.context,
-                                     [](CompositionResult) {});
+    CompositionRequest request(t, instruction, std::move(frames), s.context,
+                               [](CompositionResult) {});
+    request.setSourcePlanes(std::move(planes));
     return PLCompositor::recipe(request);
 }
 
@@ -259,8 +268,9 @@ std::optional<CompositionResult> CompositionFrameSource::composeAt(
     if (!instruction) return CompositorError{};
     const auto ids = instruction->requiredSourceTrackIDs();
     std::unordered_map<std::int32_t, QImage> frames;
+    SourcePlanes planes;
     if (ids && !ids->empty()) {
-        auto decoded = s.frames(*ticks, *ids, stop);
+        auto decoded = s.frames(*ticks, *ids, stop, &planes);
         if (!decoded) return std::nullopt;
         frames = std::move(*decoded);
     }
@@ -270,6 +280,8 @@ std::optional<CompositionResult> CompositionFrameSource::composeAt(
     std::optional<CompositionResult> result;
     CompositionRequest request(t, instruction, std::move(frames), s.context,
                                [&result](CompositionResult r) { result = std::move(r); });
+    // Known opaque without a look at every pixel.
+    request.setSourcePlanes(std::move(planes));
     if (!toSink) {
         if (std::optional<QImage> drawn = PLCompositor::draw(request)) return std::move(*drawn);
         return CompositorError{};

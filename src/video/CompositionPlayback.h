@@ -39,10 +39,11 @@ public:
     std::unordered_map<std::int32_t, QImage> framesAt(MediaTicks t,
                                                       const std::vector<std::int32_t>& trackIDs);
     // The same, asking `stop` before each frame decoded on the way; none once it answered
-    // true (the decoders stay sound for any next time).
+    // true (the decoders stay sound for any next time). With `planes`, the decoded pictures
+    // the frames were converted from go there, where the decoders kept them.
     std::optional<std::unordered_map<std::int32_t, QImage>> framesAt(
         MediaTicks t, const std::vector<std::int32_t>& trackIDs,
-        const std::function<bool()>& stop);
+        const std::function<bool()>& stop, SourcePlanes* planes = nullptr);
 
 private:
     struct State;

@@ -18,6 +18,11 @@ std::optional<QImage> CompositionRequest::sourceFrame(std::int32_t trackID) cons
     return found->second;
 }
 
+std::shared_ptr<const YuvSource> CompositionRequest::sourcePlanes(std::int32_t trackID) const {
+    const auto found = sourcePlanes_.find(trackID);
+    return found == sourcePlanes_.end() ? nullptr : found->second;
+}
+
 void CompositionRequest::finishWithComposedBuffer(QImage buffer) {
     finish(std::move(buffer));
 }

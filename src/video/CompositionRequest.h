@@ -22,6 +22,8 @@
 
 namespace pelmora {
 
+struct YuvSource;
+
 // The compositor's one failure: domain "Pelmora", code 1, no user information.
 struct CompositorError {
     std::string domain = "Pelmora";
@@ -31,6 +33,10 @@ struct CompositorError {
 
 // The composed buffer, or why there is none.
 using CompositionResult = std::variant<QImage, CompositorError>;
+
+// The decoded pictures that source frames were converted from, by composition track ID, where
+// the decoder kept them (VideoDecoder::shownPlanes).
+using SourcePlanes = std::unordered_map<std::int32_t, std::shared_ptr<const YuvSource>>;
 
 class CompositionRequest {
 public:
@@ -47,6 +53,9 @@ public:
     }
     // The decoded frame of a track; none when the request has none for it.
     std::optional<QImage> sourceFrame(std::int32_t trackID) const;
+    // The decoded picture a track's frame was converted from; null when not known.
+    std::shared_ptr<const YuvSource> sourcePlanes(std::int32_t trackID) const;
+    void setSourcePlanes(SourcePlanes planes) { sourcePlanes_ = std::move(planes); }
     const std::shared_ptr<CompositionRenderContext>& renderContext() const { return context_; }
 
     void finishWithComposedBuffer(QImage buffer);
@@ -59,6 +68,7 @@ private:
     double time_;
     std::shared_ptr<const VideoCompositionInstruction> instruction_;
     std::unordered_map<std::int32_t, QImage> sourceFrames_;
+    SourcePlanes sourcePlanes_;
     std::shared_ptr<CompositionRenderContext> context_;
     Finish finish_;
     std::atomic<bool> finished_{false};

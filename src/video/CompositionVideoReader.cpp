@@ -40,8 +40,10 @@ std::unordered_map<std::int32_t, QImage> CompositionVideoReader::framesAt(
 }
 
 std::optional<std::unordered_map<std::int32_t, QImage>> CompositionVideoReader::framesAt(
-    MediaTicks t, const std::vector<std::int32_t>& trackIDs, const std::function<bool()>& stop) {
+    MediaTicks t, const std::vector<std::int32_t>& trackIDs, const std::function<bool()>& stop,
+    SourcePlanes* planes) {
     std::unordered_map<std::int32_t, QImage> frames;
+    if (planes) planes->clear();
     if (!state_->composition) return frames;
     frames.reserve(trackIDs.size());
     for (const std::int32_t id : trackIDs) {
@@ -54,7 +56,12 @@ std::optional<std::unordered_map<std::int32_t, QImage>> CompositionVideoReader::
         if (!decoder) continue;
         QImage picture = decoder->pictureAt(edit->sourceTimeAt(t), stop);
         if (decoder->stopped()) return std::nullopt;
-        if (!picture.isNull()) frames.emplace(id, std::move(picture));
+        if (picture.isNull()) continue;
+        frames.emplace(id, std::move(picture));
+        if (planes) {
+            if (std::shared_ptr<const YuvSource> held = decoder->shownPlanes())
+                planes->emplace(id, std::move(held));
+        }
     }
     return frames;
 }

@@ -208,8 +208,9 @@ private:
                     // The recipe (and the decoded frames it holds) is let go before the next.
                     const std::optional<Image> recipe =
                         source.recipeAt(static_cast<double>(i) / movie_.frameRate);
-                    drawn = recipe &&
-                            converter.compose(*recipe, pictures_[static_cast<std::size_t>(*slot)]);
+                    drawn = recipe && converter.compose(*recipe,
+                                                        pictures_[static_cast<std::size_t>(*slot)],
+                                                        pipeline_.decodedPlanes);
                 }
                 if (!drawn) {
                     // The encoding stage stops at this frame.

@@ -31,9 +31,14 @@ struct ExportPipeline {
     // Each frame drawn band by band straight into the encoder's picture (false: drawn into a
     // BGRA picture, then converted on a stage of its own).
     bool composeIntoPictures = true;
+    // Composing straight into the encoder's pictures, the rows that show a decoded frame as it
+    // is (its own size, nothing over it, not moved by an odd pixel) take the decoded samples
+    // instead of being converted back from BGRA (false: every row converted).
+    bool decodedPlanes = true;
 
-    // Everything one step after another on the exporting thread: the reference.
-    static ExportPipeline serial() { return {false, 1, false, 0, false}; }
+    // Everything one step after another on the exporting thread, every row converted: the
+    // reference.
+    static ExportPipeline serial() { return {false, 1, false, 0, false, false}; }
 };
 
 struct MovieFrames {

@@ -10,9 +10,10 @@ namespace pelmora {
 namespace {
 
 // A decoded frame the renderer cannot read counts as no frame.
-std::optional<Image> wrapFrame(const std::optional<QImage>& frame) {
+std::optional<Image> wrapFrame(const std::optional<QImage>& frame,
+                               std::shared_ptr<const YuvSource> planes) {
     if (!frame || frame->isNull() || frame->width() < 1 || frame->height() < 1) return std::nullopt;
-    const Image image = Image::fromBitmap(*frame);
+    const Image image = Image::fromDecodedBitmap(*frame, std::move(planes));
     if (image.isEmpty()) return std::nullopt;
     return image;
 }
@@ -76,7 +77,7 @@ std::optional<Image> PLCompositor::recipe(const CompositionRequest& request) {
     const auto* instruction = dynamic_cast<const PLInstruction*>(request.instruction().get());
     if (!instruction || !instruction->plan() || !request.renderContext()) return std::nullopt;
     const SourceFrameProvider provider = [&request](std::int32_t trackID) {
-        return wrapFrame(request.sourceFrame(trackID));
+        return wrapFrame(request.sourceFrame(trackID), request.sourcePlanes(trackID));
     };
     return instruction->plan()->composeFrame(request.compositionTime(), std::nullopt, provider);
 }

@@ -18,12 +18,14 @@
 #include "platform/ScratchFolder.h"
 #include "platform/core/DataFolder.h"
 #include "platform/imaging/RenderShortcuts.h"
+#include "platform/media/EncoderPicture.h"
 #include "sound/SoundProfiles.h"
 #include "storage/AssetFiles.h"
 #include "support/MediaReadback.h"
 #include "video/BuilderFixtures.h"
 #include "video/CompositionBuilder.h"
 #include "video/MontageFixtures.h"
+#include "video/CompositionPlayback.h"
 #include "video/MontagePlayer.h"
 
 // The HEVC encoder keeps a few blocks for the whole process.
@@ -462,7 +464,11 @@ TEST(MovieExport, ShortcutsWriteWhatTheStraightforwardPathWrites) {
     MontagePlayer::exportMovie(project, settings, folder / "plain.mp4", {}, nullptr,
                                ExportPipeline::serial());
     setRenderShortcuts(true);
-    MontagePlayer::exportMovie(project, settings, folder / "fast.mp4", {});
+    // Every row converted as the straightforward path converts it: rows that take the decoded
+    // samples instead are the concern of RowsBesideTheTitleTakeTheDecodedSamples.
+    ExportPipeline converted;
+    converted.decodedPlanes = false;
+    MontagePlayer::exportMovie(project, settings, folder / "fast.mp4", {}, nullptr, converted);
 
     const DecodedFrames reference = decodedByFfmpeg(folder / "plain.mp4");
     const DecodedFrames decoded = decodedByFfmpeg(folder / "fast.mp4");
@@ -479,11 +485,190 @@ TEST(MovieExport, ShortcutsWriteWhatTheStraightforwardPathWrites) {
     EXPECT_EQ(testing::decodeSound(folder / "fast.mp4"), referenceSound);
 }
 
+// The encoder's picture as ffmpeg's raw YUV 4:2:0 frames lay it out: the luma rows, then each
+// colour difference's, packed.
+std::string packedPlanes(const EncoderPicture& picture) {
+    const AVFrame& f = *picture.frame();
+    std::string bytes;
+    const int widths[3] = {picture.width(), (picture.width() + 1) / 2, (picture.width() + 1) / 2};
+    const int heights[3] = {picture.height(), (picture.height() + 1) / 2,
+                            (picture.height() + 1) / 2};
+    for (int plane = 0; plane < 3; ++plane)
+        for (int y = 0; y < heights[plane]; ++y)
+            bytes.append(reinterpret_cast<const char*>(f.data[plane]) +
+                             std::ptrdiff_t(y) * f.linesize[plane],
+                         std::size_t(widths[plane]));
+    return bytes;
+}
+
+// The pictures composed for the encoder from a full-size 1080 x 1920 clip under a title. Where
+// the clip is decoded in the encoder's own colours (BT.709 or untagged high definition, limited
+// range) and shows as it is, a row takes the decoded samples themselves; the rows the title
+// touches are the full conversion's, byte for byte; every other row is within rounding of the
+// full conversion. A clip in other colours is converted throughout, as before.
+TEST(MovieExport, RowsBesideTheTitleTakeTheDecodedSamples) {
+    // lumaSteps: the full conversion's mean distance from the decoded luma beside the title
+    // (untagged: made with BT.601 weights and read as BT.709, some colours fall outside RGB and
+    // the conversion clips them).
+    const struct {
+        const char* name;
+        const char* colours;
+        bool decodedSamples;
+        double lumaSteps;
+    } cases[] = {
+        {"BT.709", "-vf scale=out_color_matrix=bt709:out_range=tv -colorspace bt709", true, 1},
+        {"untagged", "-vf scale=out_range=tv", true, 4},
+        {"BT.601", "-vf scale=out_color_matrix=bt601:out_range=tv -colorspace smpte170m", false,
+         0},
+        {"full range",
+         "-vf scale=out_color_matrix=bt709:out_range=pc -colorspace bt709 -color_range pc", false,
+         0},
+    };
+    constexpr int kWidth = 1080, kHeight = 1920;
+    const std::size_t lumaBytes = std::size_t(kWidth) * kHeight;
+    const std::size_t chromaBytes = std::size_t(kWidth / 2) * (kHeight / 2);
+    const std::filesystem::path media = testing::BuilderMedia::folder();
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const auto& c = cases[k];
+        SCOPED_TRACE(c.name);
+        const std::string file = "export-colours-" + std::to_string(k) + ".mp4";
+        const std::string command =
+            "timeout 60 ffmpeg -nostdin -v error -y -f lavfi -i "
+            "testsrc2=size=1080x1920:rate=30:duration=1 " + std::string(c.colours) +
+            " -c:v libx264 -preset ultrafast -crf 20 -pix_fmt yuv420p '" +
+            (media / file).string() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        Asset clip = Asset::make(AssetKind::video, c.name, file);
+        clip.pixelWidth = kWidth;
+        clip.pixelHeight = kHeight;
+        clip.duration = 1;
+        AssetFiles::shared().put({clip});
+        const DecodedFrames decoded = decodedByFfmpeg(media / file);
+        ASSERT_EQ(decoded.frames.size(), 30u);
+
+        const CompositionBuilder::Output output =
+            CompositionBuilder::build(storyUnderTitle(clip), nullptr, 1.0);
+        ASSERT_EQ(output.videoComposition->width, kWidth);
+        ASSERT_EQ(output.videoComposition->height, kHeight);
+        CompositionFrameSource source(output.composition, output.videoComposition);
+        PictureConverter converter(kWidth, kHeight);
+        EncoderPicture taken(kWidth, kHeight), converted(kWidth, kHeight);
+        for (const int n : {0, 17}) {
+            SCOPED_TRACE("frame " + std::to_string(n));
+            const std::optional<Image> recipe = source.recipeAt(n / 30.0);
+            ASSERT_TRUE(recipe);
+            ASSERT_TRUE(converter.compose(*recipe, taken, true));
+            ASSERT_TRUE(converter.compose(*recipe, converted, false));
+            const std::string ours = packedPlanes(taken);
+            const std::string full = packedPlanes(converted);
+            const std::string& clipSamples = decoded.frames[std::size_t(n)];
+            ASSERT_EQ(ours.size(), clipSamples.size());
+            if (!c.decodedSamples) {
+                EXPECT_TRUE(ours == full) << "a row took samples in other colours";
+                continue;
+            }
+            // Luma row y, or chroma row y / 2 of plane 1 or 2, in each picture.
+            const auto row = [&](const std::string& bytes, int plane, int y) {
+                if (plane == 0) return bytes.substr(std::size_t(y) * kWidth, kWidth);
+                const std::size_t at = lumaBytes + std::size_t(plane - 1) * chromaBytes +
+                                       std::size_t(y / 2) * (kWidth / 2);
+                return bytes.substr(at, kWidth / 2);
+            };
+            int takenRows = 0;
+            double lumaDifference = 0;
+            int lumaCompared = 0;
+            for (int y = 0; y < kHeight; ++y) {
+                for (int plane = 0; plane < 3; ++plane) {
+                    if (plane > 0 && y % 2 != 0) continue;
+                    const std::string mine = row(ours, plane, y);
+                    const bool fromClip = mine == row(clipSamples, plane, y);
+                    const bool fromConversion = mine == row(full, plane, y);
+                    ASSERT_TRUE(fromClip || fromConversion) << "plane " << plane << " row " << y;
+                    // The title's rows are drawn and converted; rows well away are the clip's.
+                    if (y >= 200 && y < 316) EXPECT_TRUE(fromConversion) << "row " << y;
+                    if (y < 136 || y >= 380)
+                        EXPECT_TRUE(fromClip) << "plane " << plane << " row " << y;
+                    if (plane == 0 && fromClip) ++takenRows;
+                    if (plane == 0 && !(y >= 136 && y < 380)) {
+                        const std::string other = row(full, 0, y);
+                        for (int x = 0; x < kWidth; ++x)
+                            lumaDifference += std::abs(int(std::uint8_t(mine[std::size_t(x)])) -
+                                                       int(std::uint8_t(other[std::size_t(x)])));
+                        lumaCompared += kWidth;
+                    }
+                }
+            }
+            EXPECT_GE(takenRows, kHeight - 256);
+            EXPECT_LT(lumaDifference / lumaCompared, c.lumaSteps);
+        }
+    }
+}
+
 // A command's output with its last line break dropped.
 std::string lineOf(const std::string& command) {
     std::string text = outputOf(command);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     return text;
+}
+
+// Luma rows [first, end) of a 1080-wide frame.
+std::string lumaRows(const std::string& frame, int first, int end) {
+    return frame.substr(std::size_t(first) * 1080, std::size_t(end - first) * 1080);
+}
+
+// A BT.709 1080 x 1920 clip under a title exported to a movie, and the same through the full
+// conversion of every row: beside the title the movie is the clip's own pictures re-encoded, at
+// least as close to them as the full conversion's; over the title it is the full conversion's
+// within the encoder's loss; the stream is tagged BT.709 in limited range.
+TEST(MovieExport, AStoryUnderATitleKeepsTheClipsOwnSamples) {
+    const std::filesystem::path media = testing::BuilderMedia::folder();
+    const std::string command =
+        "timeout 60 ffmpeg -nostdin -v error -y -f lavfi -i "
+        "testsrc2=size=1080x1920:rate=30:duration=1 -vf "
+        "scale=out_color_matrix=bt709:out_range=tv -colorspace bt709 -c:v libx264 -preset "
+        "ultrafast -crf 20 -pix_fmt yuv420p '" +
+        (media / "export-bt709.mp4").string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    Asset clip = Asset::make(AssetKind::video, "bt709", "export-bt709.mp4");
+    clip.pixelWidth = 1080;
+    clip.pixelHeight = 1920;
+    clip.duration = 1;
+    AssetFiles::shared().put({clip});
+    const DecodedFrames source = decodedByFfmpeg(media / "export-bt709.mp4");
+    ASSERT_EQ(source.frames.size(), 30u);
+
+    const Project project = storyUnderTitle(clip);
+    const ExportSettings settings =
+        firstSeconds(settingsOf(ExportSettings::Resolution::p720, 1080.0), 0.2);
+    ScratchFolder folder;
+    MontagePlayer::exportMovie(project, settings, folder / "taken.mp4", {});
+    ExportPipeline everyRow;
+    everyRow.decodedPlanes = false;
+    MontagePlayer::exportMovie(project, settings, folder / "converted.mp4", {}, nullptr, everyRow);
+
+    EXPECT_EQ(lineOf("ffprobe -v error -select_streams v:0 -show_entries "
+                     "stream=codec_name,width,height,pix_fmt,color_range,color_space "
+                     "-of csv=p=0 '" +
+                     (folder / "taken.mp4").string() + "'"),
+              "h264,1080,1920,yuv420p,tv,bt709");
+    const DecodedFrames taken = decodedByFfmpeg(folder / "taken.mp4");
+    const DecodedFrames converted = decodedByFfmpeg(folder / "converted.mp4");
+    ASSERT_EQ(taken.frames.size(), 6u);
+    ASSERT_EQ(converted.frames.size(), 6u);
+    for (std::size_t n = 0; n < taken.frames.size(); ++n) {
+        SCOPED_TRACE("frame " + std::to_string(n));
+        const std::string& mine = taken.frames[n];
+        const std::string& full = converted.frames[n];
+        const std::string& clipFrame = source.frames[n];
+        for (const auto& [first, end] : {std::pair{0, 136}, std::pair{380, 1920}}) {
+            const double ours = psnr(lumaRows(mine, first, end), lumaRows(clipFrame, first, end));
+            const double before =
+                psnr(lumaRows(full, first, end), lumaRows(clipFrame, first, end));
+            EXPECT_GT(ours, 45) << "rows " << first << " to " << end;
+            EXPECT_GT(ours, before) << "rows " << first << " to " << end;
+        }
+        EXPECT_GT(psnr(lumaRows(mine, 200, 316), lumaRows(full, 200, 316)), 45);
+    }
 }
 
 // A full-size story: a 1080 x 1920 H.264 clip whose frame n is all one grey (luma 16 + 6 n),

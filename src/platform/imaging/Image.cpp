@@ -60,7 +60,8 @@ private:
 
 class BitmapNode final : public ImageNode {
 public:
-    explicit BitmapNode(QImage bitmap) : bitmap_(std::move(bitmap)) {
+    explicit BitmapNode(QImage bitmap, std::shared_ptr<const YuvSource> planes = nullptr)
+        : bitmap_(std::move(bitmap)), planes_(std::move(planes)) {
         setExtent(ImageRect::make(0, 0, bitmap_.width(), bitmap_.height()));
         bgra_ = bitmap_.format() == QImage::Format_ARGB32_Premultiplied;
     }
@@ -102,8 +103,14 @@ public:
     }
     bool isOpaqueOver(const PixelRect& rect) const override {
         if (!bounds || !bounds->contains(rect)) return false;
+        // Converted from YUV: opaque throughout, without looking.
+        if (planes_) return true;
         std::call_once(opaqueOnce_, [this] { opaque_ = everyAlphaFull(); });
         return opaque_;
+    }
+    std::optional<YuvRegion> yuvRegion(const PixelRect& rect) const override {
+        if (!planes_ || !bounds || !bounds->contains(rect)) return std::nullopt;
+        return YuvRegion{planes_.get(), rect.x, bitmap_.height() - rect.maxY()};
     }
 
 private:
@@ -120,6 +127,7 @@ private:
     }
 
     QImage bitmap_;
+    std::shared_ptr<const YuvSource> planes_;
     bool bgra_ = false;
     mutable std::once_flag opaqueOnce_;
     mutable bool opaque_ = false;
@@ -192,6 +200,10 @@ public:
         if (!bounds || !bounds->contains(rect)) return false;
         return inputs[0]->writeBytes(rect, data, bytesPerRow, bgra);
     }
+    std::optional<YuvRegion> yuvRegion(const PixelRect& rect) const override {
+        if (!bounds || !bounds->contains(rect)) return std::nullopt;
+        return inputs[0]->yuvRegion(rect);
+    }
     bool isOpaqueOver(const PixelRect& rect) const override {
         return bounds && bounds->contains(rect) && inputs[0]->isOpaqueOver(rect);
     }
@@ -215,6 +227,9 @@ public:
     }
     const std::uint8_t* byteRow(const PixelRect& rect, std::int64_t y, bool& bgra) const override {
         return inputs[0]->byteRow(inputRect(0, rect), y - dy_, bgra);
+    }
+    std::optional<YuvRegion> yuvRegion(const PixelRect& rect) const override {
+        return inputs[0]->yuvRegion(inputRect(0, rect));
     }
     bool isOpaqueOver(const PixelRect& rect) const override {
         return inputs[0]->isOpaqueOver(inputRect(0, rect));
@@ -625,6 +640,10 @@ public:
         if (!box_.contains(rect)) return false;
         return inputs[0]->writeBytes(rect, data, bytesPerRow, bgra);
     }
+    std::optional<YuvRegion> yuvRegion(const PixelRect& rect) const override {
+        if (!box_.contains(rect)) return std::nullopt;
+        return inputs[0]->yuvRegion(rect);
+    }
     // Every pixel repeats one of the picture's within the region inputRect names.
     bool isOpaqueOver(const PixelRect& rect) const override {
         return inputs[0]->isOpaqueOver(inputRect(0, rect));
@@ -771,6 +790,12 @@ public:
             !inputs[0]->bounds->intersected(rect).isEmpty())
             return false;
         return inputs[1]->writeBytes(rect, data, bytesPerRow, bgra);
+    }
+    std::optional<YuvRegion> yuvRegion(const PixelRect& rect) const override {
+        if (!overBackdrop_ || rect.isEmpty() || !inputs[0]->bounds ||
+            !inputs[0]->bounds->intersected(rect).isEmpty())
+            return std::nullopt;
+        return inputs[1]->yuvRegion(rect);
     }
     void computeInPlace(const Tile& inout, const std::vector<Tile>& in) const override {
         drawOver(inout, in[0]);
@@ -1229,6 +1254,13 @@ Image Image::fromBitmap(const QImage& bitmap) {
         }
     }
     return wrap(std::make_shared<BitmapNode>(std::move(pixels)));
+}
+
+Image Image::fromDecodedBitmap(const QImage& bitmap, std::shared_ptr<const YuvSource> planes) {
+    if (!planes || bitmap.format() != QImage::Format_ARGB32_Premultiplied ||
+        planes->width != bitmap.width() || planes->height != bitmap.height())
+        return fromBitmap(bitmap);
+    return wrap(std::make_shared<BitmapNode>(bitmap, std::move(planes)));
 }
 
 Image Image::fromPixels(const cv::Mat& pixels) {

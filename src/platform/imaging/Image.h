@@ -41,6 +41,7 @@ class Mat;
 namespace pelmora {
 
 class ImageNode;
+struct YuvSource;
 
 // A colour with straight (not premultiplied) components in gamma-encoded sRGB.
 struct Color4 {
@@ -102,6 +103,11 @@ public:
     // An 8-bit picture (any QImage format; premultiplied formats are read without conversion)
     // with its top row at the top: extent (0, 0, width, height). Empty for a null picture.
     static Image fromBitmap(const QImage& bitmap);
+    // A bitmap that is the conversion of a decoded YUV picture of its own size (opaque BGRA,
+    // Format_ARGB32_Premultiplied, as the video decoder makes it), holding the picture: renders
+    // into YUV planes take its samples where the bitmap shows unchanged (YuvRender.h). Planes
+    // of another size are not kept.
+    static Image fromDecodedBitmap(const QImage& bitmap, std::shared_ptr<const YuvSource> planes);
     // Premultiplied float pixels (CV_32FC4, top row first), shared, not copied: the caller must
     // not change them afterwards. Extent (0, 0, cols, rows).
     static Image fromPixels(const cv::Mat& pixels);

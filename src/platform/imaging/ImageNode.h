@@ -18,6 +18,7 @@
 
 #include "platform/imaging/ByteRows.h"
 #include "platform/imaging/ImageGeometry.h"
+#include "platform/imaging/YuvSource.h"
 
 namespace pelmora {
 
@@ -130,6 +131,13 @@ public:
     virtual bool writeBytes(const PixelRect& /*rect*/, std::uint8_t* /*data*/,
                             std::size_t /*bytesPerRow*/, bool /*bgra*/) const {
         return false;
+    }
+
+    // When the node's pixels over `rect` are exactly those of a bitmap decoded from a YUV
+    // picture (the bitmap, a crop or whole-pixel move of it, a layer over it that does not
+    // reach `rect`), where `rect` lies in that picture; none otherwise.
+    virtual std::optional<YuvRegion> yuvRegion(const PixelRect& /*rect*/) const {
+        return std::nullopt;
     }
 
     // True when every pixel over `rect` is known to be fully opaque (alpha exactly 1): a layer

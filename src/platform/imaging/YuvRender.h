@@ -12,6 +12,11 @@ namespace pelmora {
 
 // The image's pixels over (0, 0, width, height), top row first, into `planes` (width × height
 // luma, ⌈width / 2⌉ × ⌈height / 2⌉ of each colour difference). False when the render fails.
-bool renderYuv420(const Image& image, int width, int height, const YuvPlanes& planes);
+// With `decodedPlanes` (and even sides), a band of rows that shows a decoded bitmap unchanged at
+// an even place in it (Image::fromDecodedBitmap) takes the decoded samples instead: the picture
+// it was decoded as, where converting the bitmap back would give it within a step or two of
+// rounding and softened colour.
+bool renderYuv420(const Image& image, int width, int height, const YuvPlanes& planes,
+                  bool decodedPlanes = false);
 
 }  // namespace pelmora

@@ -123,7 +123,7 @@ void repeatLastLuma(AVFrame& f, int w, int h) {
 
 }  // namespace
 
-bool PictureConverter::compose(const Image& image, EncoderPicture& out) {
+bool PictureConverter::compose(const Image& image, EncoderPicture& out, bool decodedPlanes) {
     State& s = *state_;
     if (s.scaler) {
         const std::size_t row = static_cast<std::size_t>(s.width) * 4;
@@ -138,7 +138,8 @@ bool PictureConverter::compose(const Image& image, EncoderPicture& out) {
     AVFrame& f = writableFrame(out, s.width, s.height);
     return renderYuv420(image, s.width, s.height,
                         {f.data[0], f.data[1], f.data[2], f.linesize[0], f.linesize[1],
-                         f.linesize[2]});
+                         f.linesize[2]},
+                        decodedPlanes);
 }
 
 void PictureConverter::convert(const std::uint8_t* bgra, std::ptrdiff_t stride,

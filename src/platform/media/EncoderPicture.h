@@ -52,8 +52,9 @@ public:
     void convert(const std::uint8_t* bgra, std::ptrdiff_t stride, EncoderPicture& out);
     // The image's pixels over (0, 0, width, height) rendered straight into `out`: the picture
     // that rendering it to BGRA and converting that gives, without the BGRA picture (but for
-    // odd sides, which go through one kept for reuse). False when the render fails.
-    bool compose(const Image& image, EncoderPicture& out);
+    // odd sides, which go through one kept for reuse). With `decodedPlanes`, rows that show a
+    // decoded frame unchanged take its own samples (renderYuv420). False when the render fails.
+    bool compose(const Image& image, EncoderPicture& out, bool decodedPlanes = false);
 
 private:
     struct State;

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/imaging/YuvSource.h"
 #include "platform/media/FFmpeg.h"
 #include "platform/media/ScalerPicture.h"
 
@@ -18,6 +19,22 @@ constexpr std::int64_t kTolerance = 1;
 constexpr std::int64_t kFarAhead = 3 * VideoDecoder::kTicksPerSecond;
 // Pictures kept for reuse.
 constexpr std::size_t kPooled = 4;
+
+// A decoded frame's planes, held by reference for a caller that takes them as they are.
+struct HeldPlanes {
+    av::Frame frame = av::makeFrame();
+    YuvSource source;
+};
+
+// Whether the frame's conversion to BGRA is the plain one from BT.709 in limited range at its
+// own size: then an encoder tagged so takes its planes unchanged.
+bool encoderLayout(const AVFrame& frame, const QImage& picture) {
+    const bool untagged709 = frame.colorspace == AVCOL_SPC_UNSPECIFIED && frame.height >= 720;
+    return frame.format == AV_PIX_FMT_YUV420P && frame.color_range != AVCOL_RANGE_JPEG &&
+           (frame.colorspace == AVCOL_SPC_BT709 || untagged709) && frame.width % 2 == 0 &&
+           frame.height % 2 == 0 && picture.width() == frame.width &&
+           picture.height() == frame.height;
+}
 
 struct Decoded {
     av::Frame frame = av::makeFrame();
@@ -67,6 +84,9 @@ struct VideoDecoder::State {
     int shown = -1;  // pool slot of the picture last given
     std::int64_t shownTicks = -1;
     int maxSide = 0;  // 0: pictures at the stored size
+    // The planes of the picture last given, from a pool of holders reused once let go.
+    std::vector<std::shared_ptr<HeldPlanes>> heldPlanes;
+    std::shared_ptr<const YuvSource> shownPlanes;
 
     ~State() { sws_freeContext(scaler); }
 
@@ -237,6 +257,30 @@ struct VideoDecoder::State {
         return pending.valid ? &pending : nullptr;
     }
 
+    // The frame's planes held by a holder nobody else holds (a new one when all are held).
+    std::shared_ptr<const YuvSource> hold(const AVFrame& frame) {
+        std::shared_ptr<HeldPlanes> holder;
+        for (const std::shared_ptr<HeldPlanes>& h : heldPlanes) {
+            if (h.use_count() == 1) {
+                holder = h;
+                break;
+            }
+        }
+        if (!holder) {
+            holder = std::make_shared<HeldPlanes>();
+            if (!holder->frame) return nullptr;
+            heldPlanes.push_back(holder);
+        }
+        AVFrame* f = holder->frame.get();
+        av_frame_unref(f);
+        if (av_frame_ref(f, &frame) < 0) return nullptr;
+        holder->source = {{f->data[0], f->data[1], f->data[2], f->linesize[0], f->linesize[1],
+                           f->linesize[2]},
+                          f->width,
+                          f->height};
+        return std::shared_ptr<const YuvSource>(holder, &holder->source);
+    }
+
     // A pooled picture nobody else holds (a new one when all are held).
     int freePicture(int width, int height) {
         for (std::size_t i = 0; i < pool.size(); ++i) {
@@ -333,8 +377,12 @@ QImage VideoDecoder::pictureAt(std::int64_t ticks, const std::function<bool()>& 
     s.stop = &stop;
     const Decoded* decoded = s.frameAt(ticks);
     s.stop = nullptr;
-    if (!decoded) return {};
+    if (!decoded) {
+        s.shownPlanes.reset();
+        return {};
+    }
     if (s.shown >= 0 && s.shownTicks == decoded->ticks) return s.pool[std::size_t(s.shown)];
+    s.shownPlanes.reset();
     const AVFrame& frame = *decoded->frame;
     if (frame.width <= 0 || frame.height <= 0) return {};
     s.shown = -1;
@@ -345,12 +393,18 @@ QImage VideoDecoder::pictureAt(std::int64_t ticks, const std::function<bool()>& 
     if (!s.convert(frame, picture)) return {};
     s.shown = slot;
     s.shownTicks = decoded->ticks;
+    if (encoderLayout(frame, picture)) s.shownPlanes = s.hold(frame);
     return picture;
+}
+
+std::shared_ptr<const YuvSource> VideoDecoder::shownPlanes() const {
+    return state_->shownPlanes;
 }
 
 void VideoDecoder::fitWithin(int side) {
     state_->maxSide = std::max(side, 0);
     state_->shown = -1;  // the next picture is made at the new size
+    state_->shownPlanes.reset();
 }
 
 int VideoDecoder::codedWidth() const {

@@ -19,6 +19,8 @@
 
 namespace pelmora {
 
+struct YuvSource;
+
 class VideoDecoder {
 public:
     // Times are ticks of 1/60000 s.
@@ -46,6 +48,10 @@ public:
     // stays sound for any next time: it reads on from where it stopped when that time is at or
     // after this one, and seeks again otherwise.
     QImage pictureAt(std::int64_t ticks, const std::function<bool()>& stop);
+    // The decoded picture that the picture last given was converted from, when that was the
+    // plain conversion of 4:2:0 at its own size from BT.709 in limited range (the encoders'
+    // own layout): its planes, held for as long as the pointer is. Null otherwise.
+    std::shared_ptr<const YuvSource> shownPlanes() const;
     // Whether the last pictureAt was ended by its `stop`.
     bool stopped() const;
     // From now on pictures are made fitted within side x side pixels (aspect kept, never

@@ -23,6 +23,8 @@
 #include "platform/imaging/PixelRows.h"
 #include "platform/imaging/YuvConversion.h"
 #include "platform/imaging/YuvRender.h"
+#include "platform/imaging/YuvSource.h"
+#include "platform/imaging/YuvToBgra.h"
 
 namespace pelmora {
 namespace {
@@ -646,6 +648,115 @@ TEST(ImageGraphTest, ImagesRenderedStraightToYuvGiveTheirConvertedBytes) {
             EXPECT_EQ(u, wantU);
             EXPECT_EQ(v, wantV);
         }
+    }
+}
+
+// A decoded picture's planes (a pattern in every plane) and its bitmap, converted from them
+// with BT.709's weights in limited range.
+struct DecodedPicture {
+    int width, height;
+    std::vector<std::uint8_t> y, u, v;
+    std::shared_ptr<const YuvSource> planes;
+    QImage bitmap;
+
+    DecodedPicture(int w, int h)
+        : width(w), height(h), y(std::size_t(w) * h), u(std::size_t(w / 2) * (h / 2)),
+          v(u.size()), bitmap(w, h, QImage::Format_ARGB32_Premultiplied) {
+        for (std::size_t i = 0; i < y.size(); ++i)
+            y[i] = std::uint8_t(16 + (i * 37 + i / 91) % 220);
+        for (std::size_t i = 0; i < u.size(); ++i) {
+            u[i] = std::uint8_t(16 + (i * 13) % 225);
+            v[i] = std::uint8_t(240 - (i * 29) % 225);
+        }
+        const YuvPlanesIn in{y.data(), u.data(), v.data(), w, w / 2, w / 2};
+        const int bt709[4] = {117489, 138438, 13975, 34925};
+        yuv420ToBgra(in, w, h, bitmap.bits(), bitmap.bytesPerLine(),
+                     yuvToBgraWeights(bt709, false));
+        planes = std::make_shared<const YuvSource>(YuvSource{in, w, h});
+    }
+};
+
+// Rendered into YUV planes with the decoded samples allowed, every band of rows that shows a
+// decoded bitmap as it is at an even place (the bitmap, crops, clamps and moves by whole even
+// pixels of it, a layer over it beside the band) takes the picture's own samples; every other
+// band (a layer over it, an odd move, a resampled one, a bitmap without planes, the samples not
+// allowed) is the conversion of the render, byte for byte.
+TEST(ImageGraphTest, BandsShowingADecodedBitmapTakeItsSamples) {
+    constexpr int kWidth = 64, kHeight = 96;
+    const DecodedPicture exact(kWidth, kHeight);
+    const DecodedPicture larger(kWidth + 6, kHeight + 6);
+    const ImageRect frame = ImageRect::make(0, 0, kWidth, kHeight);
+    const Image decoded = Image::fromDecodedBitmap(exact.bitmap, exact.planes);
+    const Image big = Image::fromDecodedBitmap(larger.bitmap, larger.planes);
+    // Rows 40 to 50 from the top.
+    const Image layer =
+        Image::constant({0.9f, 0.2f, 0.2f, 0.6f}).cropped(ImageRect::make(5, 46, 30, 10));
+    const struct {
+        const char* name;
+        Image image;
+        bool allowed;
+        const DecodedPicture* source;  // none: every row converted
+        int column, row;               // where the frame's top-left lies in it
+        bool layerRows;                // rows 40 to 50 converted
+    } cases[] = {
+        {"decoded bitmap", decoded, true, &exact, 0, 0, false},
+        {"samples not allowed", decoded, false, nullptr, 0, 0, false},
+        {"plain bitmap", Image::fromBitmap(exact.bitmap), true, nullptr, 0, 0, false},
+        {"cropped and clamped", decoded.clampedToExtent().cropped(frame), true, &exact, 0, 0,
+         false},
+        {"layer over it", layer.over(decoded).cropped(frame), true, &exact, 0, 0, true},
+        {"even move", big.transformed(Affine::translation(-2, -4)).cropped(frame), true, &larger,
+         2, 2, false},
+        {"odd move", big.transformed(Affine::translation(-1, -4)).cropped(frame), true, nullptr, 0,
+         0, false},
+        {"resampled", decoded.transformed(Affine::scale(1.01, 1.01)).cropped(frame), true, nullptr,
+         0, 0, false},
+    };
+    const int cw = kWidth / 2, ch = kHeight / 2;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> bgra(std::size_t(kWidth) * kHeight * 4);
+        ASSERT_TRUE(renderBytes(c.image, {0, 0, kWidth, kHeight}, bgra.data(),
+                                std::size_t(kWidth) * 4, ByteOrder::bgra));
+        std::vector<std::uint8_t> convY(std::size_t(kWidth) * kHeight), convU(std::size_t(cw) * ch),
+            convV(convU.size());
+        bgraToYuv420(bgra.data(), kWidth * 4, kWidth, kHeight,
+                     {convY.data(), convU.data(), convV.data(), kWidth, cw, cw});
+        std::vector<std::uint8_t> y(convY.size(), 1), u(convU.size(), 1), v(convV.size(), 1);
+        ASSERT_TRUE(renderYuv420(c.image, kWidth, kHeight,
+                                 {y.data(), u.data(), v.data(), kWidth, cw, cw}, c.allowed));
+        int takenRows = 0;
+        for (int row = 0; row < kHeight; ++row) {
+            const auto same = [](const std::uint8_t* a, const std::uint8_t* b, int n) {
+                return std::memcmp(a, b, std::size_t(n)) == 0;
+            };
+            const bool converted =
+                same(&y[std::size_t(row) * kWidth], &convY[std::size_t(row) * kWidth], kWidth) &&
+                same(&u[std::size_t(row / 2) * cw], &convU[std::size_t(row / 2) * cw], cw) &&
+                same(&v[std::size_t(row / 2) * cw], &convV[std::size_t(row / 2) * cw], cw);
+            bool taken = false;
+            if (c.source) {
+                const DecodedPicture& d = *c.source;
+                const std::size_t sy = std::size_t(c.row + row), sc = sy / 2;
+                const std::size_t luma = sy * std::size_t(d.width) + std::size_t(c.column);
+                const std::size_t chroma =
+                    sc * std::size_t(d.width / 2) + std::size_t(c.column / 2);
+                taken = same(&y[std::size_t(row) * kWidth], &d.y[luma], kWidth) &&
+                        same(&u[std::size_t(row / 2) * cw], &d.u[chroma], cw) &&
+                        same(&v[std::size_t(row / 2) * cw], &d.v[chroma], cw);
+            }
+            const bool layerRow = c.layerRows && row >= 40 && row < 50;
+            if (!c.source || layerRow) {
+                EXPECT_TRUE(converted) << "row " << row;
+            } else if (!c.layerRows || row < 8 || row >= 82) {
+                EXPECT_TRUE(taken) << "row " << row;
+            } else {
+                EXPECT_TRUE(taken || converted) << "row " << row;
+            }
+            takenRows += taken;
+        }
+        // The bands beside the layer's are the picture's.
+        if (c.layerRows) EXPECT_GE(takenRows, kHeight - 64);
     }
 }
 
