@@ -43,8 +43,8 @@ endfunction()
 option(PELMORA_UNITY_TESTS "Compile the test programs' files a few to a translation unit" ON)
 option(PELMORA_UNITY_LIBRARIES "Compile the libraries' files a few to a translation unit" ON)
 # Each batch compiles the templates its files share (the standard library's, GoogleTest's, the
-# document records' coders) once: with 16 files a batch, the tree compiles a third faster than
-# with 8 on two cores.
+# document records' coders) once, and with sanitizers their machine code is most of a compile's
+# time: the fewer batches, the less of it is made again.
 set(PELMORA_UNITY_BATCH_SIZE 16 CACHE STRING "Files per translation unit in a unity build")
 # A batch of test files takes up to about 3 GB to compile with sanitizers: no more of them at once
 # than the memory holds, whatever -j asks.
