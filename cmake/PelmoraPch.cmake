@@ -1,4 +1,5 @@
-# Precompiled headers: the standard library, nlohmann/json, the Qt modules a target compiles
+# Precompiled headers: the standard library, nlohmann/json (with its common templates declared
+# as compiled elsewhere, src/platform/json/JsonInstances.h), the Qt modules a target compiles
 # against and, in the test programs, GoogleTest. Most of a translation unit's time in this build
 # went to parsing these again in every file.
 #
@@ -16,7 +17,7 @@ set(PELMORA_PCH_STD
   <iterator> <limits> <map> <memory> <mutex> <numbers> <optional> <set> <span> <sstream>
   <stdexcept> <string> <string_view> <system_error> <thread> <tuple> <type_traits>
   <unordered_map> <unordered_set> <utility> <variant> <vector>
-  <nlohmann/json.hpp>)
+  <nlohmann/json.hpp> <platform/json/JsonInstances.h>)
 set(PELMORA_PCH_QT_CORE
   <QByteArray> <QCoreApplication> <QList> <QMetaObject> <QObject> <QPointer> <QPointF>
   <QRectF> <QSizeF> <QString> <QStringList> <QTimer> <QUrl> <QBuffer> <QThread> <QThreadPool>)
@@ -36,6 +37,7 @@ function(pelmora_pch_donor kind)
     file(WRITE ${source} "// The translation unit that makes the ${kind} precompiled header.\n")
   endif()
   add_library(pelmora_pch_${kind} OBJECT ${source})
+  target_include_directories(pelmora_pch_${kind} PRIVATE ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(pelmora_pch_${kind} PRIVATE ${ARGN})
   set(headers ${PELMORA_PCH_STD})
   if(kind MATCHES "core|gui|widgets")
@@ -122,5 +124,9 @@ function(pelmora_precompile_headers)
       set(kind test_${kind})
     endif()
     target_precompile_headers(${target} REUSE_FROM pelmora_pch_${kind})
+    # The header declares the JSON templates compiled once in pelmora_platform_json.
+    if(NOT target STREQUAL "pelmora_platform_json")
+      target_link_libraries(${target} PRIVATE pelmora_platform_json)
+    endif()
   endforeach()
 endfunction()

@@ -12,6 +12,8 @@ past their end), it reports:
     another file of the same library also defines, file-locally or as a free function for others:
     with another signature it would quietly become an overload;
   - a class, struct, union or enum defined in two files in the same namespace;
+  - a file-local name that a project header also declares in the same namespace, where another
+    file of the library reaches that header (its batch partner brings it in);
   - in a library, a `using namespace`, a using-declaration or a namespace alias at file scope
     (outside any function or class), which reaches into the files after it in a batch (the test
     programs' files still declare the test kit's names that way).
@@ -153,6 +155,14 @@ def scan(path, rel):
                     name = variable_name(head)
                     if name:
                         add('internal', name, pos)
+            else:
+                m = re.match(r'using (\w+) ?= ?(.*)$', head)
+                if m:
+                    add('declared alias', m.group(1) + ' = ' + m.group(2), pos)
+                else:
+                    name = declared_function(head)
+                    if name:
+                        add('declared', name, pos)
             statement_start = i + 1
         elif c == '{' and paren == 0:
             raw = code[statement_start:i]
@@ -310,11 +320,16 @@ def room_problems(root):
 
 
 TORCH_INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*[<"](torch|ATen|c10)/', re.M)
+# The headers that declare every operator (and torch/, which adds autograd and modules on top):
+# each costs a model file's compile more than the file itself.
+TORCH_UMBRELLA = re.compile(r'^[ \t]*#[ \t]*include[ \t]*[<"](torch/[^>"]*|ATen/(ATen|Functions|'
+                            r'NativeFunctions|TensorIndexing|Operators)\.h)[>"]', re.M)
 
 
 def torch_problems(root):
     """libtorch's headers take many seconds to parse in every translation unit that reaches them:
-    only the model layer's own .cpp files include them, never a header or another folder."""
+    only the model layer's own .cpp files include them, never a header or another folder, and
+    those files include the tensor and each operator they call by its own header (ATen/ops/)."""
     problems = []
     for base in ('src', 'tests'):
         for dirpath, _, names in os.walk(os.path.join(root, base)):
@@ -323,10 +338,16 @@ def torch_problems(root):
                     continue
                 path = os.path.join(dirpath, name)
                 rel = os.path.relpath(path, root)
-                if rel.startswith('src/platform/ml/') and name.endswith('.cpp'):
-                    continue
                 with open(path, encoding='utf-8', errors='replace') as f:
                     text = f.read()
+                if rel.startswith('src/platform/ml/') and name.endswith('.cpp'):
+                    m = TORCH_UMBRELLA.search(text)
+                    if m:
+                        line = text.count('\n', 0, m.start()) + 1
+                        problems.append(f'{rel}:{line}: <{m.group(1)}> declares every operator of '
+                                        'libtorch; include ATen/core/Tensor.h, '
+                                        'ATen/TensorOperators.h and ATen/ops/<operator>.h')
+                    continue
                 m = TORCH_INCLUDE.search(text)
                 if m:
                     line = text.count('\n', 0, m.start()) + 1
@@ -336,15 +357,75 @@ def torch_problems(root):
     return problems
 
 
+PROJECT_INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"([^"]+)"', re.M)
+
+
+def reached_headers(root, rel, memo):
+    """The project headers a file includes, directly or through other project headers."""
+    if rel in memo:
+        return memo[rel]
+    memo[rel] = set()
+    with open(os.path.join(root, rel), encoding='utf-8', errors='replace') as f:
+        text = f.read()
+    reached = set()
+    for name in PROJECT_INCLUDE.findall(text):
+        for base in ('src', 'tests'):
+            header = base + '/' + name
+            if os.path.isfile(os.path.join(root, header)):
+                reached.add(header)
+                reached |= reached_headers(root, header, memo)
+                break
+    memo[rel] = reached
+    return reached
+
+
+def header_clashes(root, unit, files, findings, memo, declared):
+    """A file-local name (a helper, a type, an alias) that a header also declares, where another
+    file of the library reaches that header: in one batch the name becomes ambiguous."""
+    problems = []
+    reach = {rel: reached_headers(root, rel, memo) for rel in files}
+    for rel in files:
+        for f in findings[rel]:
+            if f.kind not in ('internal', 'alias'):
+                continue
+            name = f.name.split(' = ', 1)[0]
+            scope = '::'.join(part for part in f.scope.split('::') if part != '(anonymous)')
+            for other in files:
+                if other == rel:
+                    continue
+                for header in sorted(reach[other] - reach[rel]):
+                    if header not in declared:
+                        declared[header] = [d for d in scan(os.path.join(root, header), header)
+                                            if d.kind in ('declared', 'declared alias', 'type',
+                                                          'public')]
+                    # Two aliases of one name for one type may meet.
+                    hits = [d for d in declared[header] if d.scope == scope and
+                            d.name.split(' = ', 1)[0] == name and
+                            not (f.kind == 'alias' and d.name == f.name)]
+                    if hits:
+                        problems.append(f'{unit}: file-local name "{name}" ({rel}:{f.line}) is also '
+                                        f'declared by {header}:{hits[0].line}, which {other} '
+                                        'includes; use that one or give the file\'s own a name of '
+                                        'its own')
+                        break
+                else:
+                    continue
+                break
+    return problems
+
+
 def check(root):
     problems = room_problems(root) + torch_problems(root)
+    memo, declared = {}, {}
     for unit, files in units(root):
         internal = defaultdict(set)      # name -> files
         types = defaultdict(list)        # (namespace, name) -> findings
         aliases = defaultdict(set)       # name -> (aliased type, file, line)
         public = defaultdict(set)        # free functions the files define for others: name -> files
+        findings = {rel: scan(os.path.join(root, rel), rel) for rel in files}
+        problems += header_clashes(root, unit, files, findings, memo, declared)
         for rel in files:
-            for f in scan(os.path.join(root, rel), rel):
+            for f in findings[rel]:
                 if f.kind == 'alias':
                     name, target = f.name.split(' = ', 1)
                     aliases[name].add((target, f.path, f.line))

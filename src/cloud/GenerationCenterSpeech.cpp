@@ -3,13 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <iterator>
 #include <utility>
 
 #include "cloud/GenerationCenter.h"
 #include "cloud/GenerationSingleResultJob.h"
 #include "model/AIError.h"
+#include "platform/core/AtomicFile.h"
 #include "platform/media/MediaProbe.h"
 #include "platform/net/Base64.h"
 #include "sound/Graphemes.h"
@@ -34,14 +34,6 @@ public:
 private:
     std::filesystem::path path_;
 };
-
-std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return bytes;
-}
 
 }  // namespace
 

@@ -11,7 +11,7 @@
 namespace pelmora {
 namespace {
 
-bool isFinite(const Point& p) {
+bool isFinitePoint(const Point& p) {
     return std::isfinite(p.x) && std::isfinite(p.y);
 }
 
@@ -142,7 +142,7 @@ Layer ProjectEditor::makeGradientLayer(bool radial, const Point& start, const Po
 
 void ProjectEditor::addGradientLayer(bool radial, const Point& start, const Point& end,
                                      const RGBA& color) {
-    if (!isFinite(start) || !isFinite(end)) return;
+    if (!isFinitePoint(start) || !isFinitePoint(end)) return;
     Layer layer = makeGradientLayer(radial, start, end, color, getCurrentDesign().size);
     const Uuid layerID = layer.id;
     const std::optional<Layer> selected = getSelectedLayer();

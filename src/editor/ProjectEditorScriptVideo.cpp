@@ -74,7 +74,7 @@ Clip makeScriptClip(Layer layer, double start, double duration) {
     return clip;
 }
 
-LayerContent makeGradient(const std::pair<RGBA, RGBA>& pair) {
+LayerContent scriptBackdropGradient(const std::pair<RGBA, RGBA>& pair) {
     return LayerContent::color(
         Fill::linear({GradientStop{pair.first, 0}, GradientStop{pair.second, 1}}, 90));
 }
@@ -174,7 +174,7 @@ Task<ScriptVideo::Result> ProjectEditor::makeScriptVideo(std::string script,
         const auto& pair = palette[g % palette.size()];
 
         if (i % 4 == 3 || i + 1 == cards.size()) {
-            Clip background = makeScriptClip(makeScriptLayer("Background", makeGradient(pair), canvas),
+            Clip background = makeScriptClip(makeScriptLayer("Background", scriptBackdropGradient(pair), canvas),
                                              backgroundEnd, end - backgroundEnd);
             if (g > 0) background.transition = Transition{changes[g % changes.size()], backgroundTransition};
             backgrounds.push_back(std::move(background));
@@ -235,7 +235,7 @@ Task<ScriptVideo::Result> ProjectEditor::makeScriptVideo(std::string script,
         const double endEnd = grid.timeOf(beat + endCardBeats);
         const double endLength = endEnd - endStart;
         Clip background = makeScriptClip(
-            makeScriptLayer("End card", makeGradient(palette.front()), canvas), lengthSoFar,
+            makeScriptLayer("End card", scriptBackdropGradient(palette.front()), canvas), lengthSoFar,
             endEnd - lengthSoFar);
         background.transition =
             Transition{style == Style::luxury ? TransitionKind::lightLeak : TransitionKind::zoomThrough,

@@ -47,7 +47,7 @@ TEST_F(RushPlanRequest, TheRequestCarriesInstructionsTranscriptAndSchema) {
         timed(4, {{"fine", 0.04, 59.96}}), timed(7, {})};
     provider.answer(200, replyWith({{"decisions", Json::array()}, {"title", "T"}, {"summary", "S"}}).dump());
     TaskResult<RushPlan> result = ask(sentences);
-    ASSERT_FALSE(result.failed()) << failureText(result);
+    ASSERT_FALSE(result.failed()) << thrownText(result);
     ASSERT_EQ(provider.count(), 1u);
 
     Json body = Json::parse(provider.last().body);
@@ -126,7 +126,7 @@ TEST_F(RushPlanRequest, RepliesAreReadLeniently) {
     for (const Case& c : cases) {
         provider.answer(200, replyWith(c.reply).dump());
         TaskResult<RushPlan> result = ask(sentences);
-        ASSERT_FALSE(result.failed()) << c.label << ": " << failureText(result);
+        ASSERT_FALSE(result.failed()) << c.label << ": " << thrownText(result);
         const RushPlan plan = result.get();
         EXPECT_EQ(plan.decisions, c.expected) << c.label;
         EXPECT_EQ(plan.title, c.title) << c.label;
@@ -152,7 +152,7 @@ TEST_F(RushPlanRequest, FailuresAreTheClients) {
         provider.answer(c.status, c.answer.dump());
         const TaskResult<RushPlan> result = ask(sentences);
         ASSERT_TRUE(result.failed()) << c.answer;
-        EXPECT_EQ(failureText(result), c.message) << c.answer;
+        EXPECT_EQ(thrownText(result), c.message) << c.answer;
     }
 }
 

@@ -11,7 +11,7 @@ namespace {
 
 namespace cw = CarouselWriter;
 using nlohmann::json;
-using testing::failureText;
+using testing::thrownText;
 using testing::runEventsUntil;
 using Kind = OnDeviceModelError::Kind;
 using Availability = OnDeviceLanguageModel::Availability;
@@ -122,7 +122,7 @@ protected:
     }
     std::string finish() {
         EXPECT_TRUE(runEventsUntil([&] { return result.has_value(); }));
-        return result ? failureText(*result) : "unfinished";
+        return result ? thrownText(*result) : "unfinished";
     }
 
     std::shared_ptr<ScriptedModel> model = std::make_shared<ScriptedModel>();
@@ -138,7 +138,7 @@ TEST(CarouselOnDeviceModel, WithoutAModelNothingIsAsked) {
     EXPECT_EQ(cw::checkOnDeviceModel(), (cw::OnDeviceCheck{false, kUnavailable}));
     ManualScheduler clock;
     auto result = testing::runTask(cw::writeOnDevice({.subject = "s"}, clock));
-    EXPECT_EQ(failureText(result), kUnavailable);
+    EXPECT_EQ(thrownText(result), kUnavailable);
 }
 
 TEST_F(CarouselOnDevice, AvailabilityReasons) {

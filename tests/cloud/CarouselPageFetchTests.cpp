@@ -12,7 +12,7 @@ namespace pelmora {
 namespace {
 
 namespace cw = CarouselWriter;
-using testing::failureText;
+using testing::thrownText;
 using testing::runTask;
 
 const std::string kArticle =
@@ -102,7 +102,7 @@ TEST_F(CarouselPageFetch, AsksAsABrowserAndReadsEachCharacterSet) {
     };
     for (const Case& c : cases) {
         auto result = fetch(c.path);
-        ASSERT_FALSE(result.failed()) << c.path << ": " << failureText(result);
+        ASSERT_FALSE(result.failed()) << c.path << ": " << thrownText(result);
         const cw::Page page = result.get();
         EXPECT_EQ(page.title, c.title) << c.path;
         EXPECT_TRUE(page.text.starts_with(
@@ -120,11 +120,11 @@ TEST_F(CarouselPageFetch, AsksAsABrowserAndReadsEachCharacterSet) {
 TEST_F(CarouselPageFetch, ErrorsAndPagesWithoutText) {
     auto missing = fetch("/missing");
     ASSERT_TRUE(missing.failed());
-    EXPECT_EQ(failureText(missing),
+    EXPECT_EQ(thrownText(missing),
               "This page answered with an error (404). Paste its text instead.");
     auto script = fetch("/script");
     ASSERT_TRUE(script.failed());
-    EXPECT_EQ(failureText(script),
+    EXPECT_EQ(thrownText(script),
               "This page gives too little text to read (it may need a browser to show). Paste its "
               "text instead.");
     try {
@@ -146,7 +146,7 @@ TEST_F(CarouselPageFetch, ErrorsAndPagesWithoutText) {
 
 TEST_F(CarouselPageFetch, ReadsOnlyTheFirstFiveMebibytes) {
     auto result = fetch("/big");
-    ASSERT_FALSE(result.failed()) << failureText(result);
+    ASSERT_FALSE(result.failed()) << thrownText(result);
     const cw::Page page = result.get();
     EXPECT_EQ(page.title, "A long page to read");
     EXPECT_EQ(page.text.find("never read"), std::string::npos);

@@ -29,9 +29,9 @@ TaskResult<T> runTask(Task<T> task, std::shared_ptr<Cancellation> cancellation =
     return std::move(*result);
 }
 
-// The failure's text, or "" when the task gave a value.
+// The text of the exception the task failed with, or "" when it gave a value.
 template <class T>
-std::string failureText(const TaskResult<T>& result) {
+std::string thrownText(const TaskResult<T>& result) {
     if (!result.failed()) return {};
     try {
         std::rethrow_exception(result.error());

@@ -14,7 +14,7 @@ namespace {
 
 namespace cw = CarouselWriter;
 using nlohmann::json;
-using testing::failureText;
+using testing::thrownText;
 using testing::runTask;
 
 TEST(CarouselWriter, SlideCountFromTheSubject) {
@@ -200,7 +200,7 @@ TEST_F(CarouselClaude, TheRequestIsTheGoldenOne) {
                           .language = "fr",
                           .voice = cw::Voice::casual};
     auto result = write(brief);
-    ASSERT_FALSE(result.failed()) << failureText(result);
+    ASSERT_FALSE(result.failed()) << thrownText(result);
     ASSERT_EQ(provider.count(), 1u);
 
     const char* source = std::getenv("PELMORA_SOURCE_DIR");
@@ -216,7 +216,7 @@ TEST_F(CarouselClaude, ReadsTheAnswer) {
     // Nine points for seven slides: the first five are kept.
     provider.answer(200, answerText(fullAnswer(9)).dump());
     auto result = write({.subject = "5 mistakes", .slides = 7});
-    ASSERT_FALSE(result.failed()) << failureText(result);
+    ASSERT_FALSE(result.failed()) << thrownText(result);
     const CarouselScript script = result.get();
     std::vector<std::string> titles;
     for (const auto& s : script.slides) titles.push_back(s.title);
@@ -236,7 +236,7 @@ TEST_F(CarouselClaude, ReadsTheAnswer) {
     sparse["hashtags"] = json::array({"ok", 3});
     provider.answer(200, answerText(sparse).dump());
     result = write({.subject = "s", .slides = 4});
-    ASSERT_FALSE(result.failed()) << failureText(result);
+    ASSERT_FALSE(result.failed()) << thrownText(result);
     const CarouselScript few = result.get();
     ASSERT_EQ(few.slides.size(), 1u);
     EXPECT_EQ(few.slides[0].title, "Point 2");
@@ -269,10 +269,10 @@ TEST_F(CarouselClaude, AnswersThatCantBeUsed) {
         provider.answer(200, c.reply);
         auto result = write({.subject = "s", .slides = 5});
         ASSERT_TRUE(result.failed()) << c.reply;
-        EXPECT_EQ(failureText(result), c.message) << c.reply;
+        EXPECT_EQ(thrownText(result), c.message) << c.reply;
     }
     provider.answer(529, "{}");
-    EXPECT_EQ(failureText(write({.subject = "s"})), "Claude is busy, try again in a moment.");
+    EXPECT_EQ(thrownText(write({.subject = "s"})), "Claude is busy, try again in a moment.");
 }
 
 TEST_F(CarouselClaude, WithoutAWayToTheModel) {
@@ -281,7 +281,7 @@ TEST_F(CarouselClaude, WithoutAWayToTheModel) {
     ASSERT_EQ(claude->configuration(), std::nullopt);
     auto result = write({.subject = "s"});
     ASSERT_TRUE(result.failed());
-    EXPECT_EQ(failureText(result), "To write with Claude, " + account->claudeAccessHint() + ".");
+    EXPECT_EQ(thrownText(result), "To write with Claude, " + account->claudeAccessHint() + ".");
     EXPECT_EQ(provider.count(), 0u);
 }
 

@@ -13,10 +13,10 @@ namespace pelmora {
 namespace {
 
 using test::Mask;
-using Contour = std::vector<OutlinePoint>;
+using TracedContour = std::vector<OutlinePoint>;
 
-std::vector<Contour> contoursOf(const OutlineLists& lists) {
-    std::vector<Contour> result;
+std::vector<TracedContour> contoursOf(const OutlineLists& lists) {
+    std::vector<TracedContour> result;
     std::int64_t at = 0;
     for (std::int64_t i = 0; i < lists.contourCount; ++i) {
         const std::int32_t n = lists.contourLengths[i];
@@ -27,14 +27,14 @@ std::vector<Contour> contoursOf(const OutlineLists& lists) {
     return result;
 }
 
-std::vector<Contour> trace(const Mask& m, int expectedResult = kTraceDone) {
+std::vector<TracedContour> trace(const Mask& m, int expectedResult = kTraceDone) {
     OutlineLists lists;
     EXPECT_EQ(traceOutlineKernel(m.bytes.data(), m.width, m.height, lists), expectedResult);
     return contoursOf(lists);
 }
 
 // Twice the signed area with y downwards: positive for clockwise on the screen.
-std::int64_t doubleArea(const Contour& c) {
+std::int64_t doubleArea(const TracedContour& c) {
     std::int64_t sum = 0;
     for (std::size_t i = 0; i < c.size(); ++i) {
         const OutlinePoint& a = c[i];
@@ -55,7 +55,7 @@ TEST(TraceOutlineKernel, WorkedShapes) {
     struct Case {
         const char* name;
         std::vector<std::string> rows;
-        std::vector<Contour> expected;
+        std::vector<TracedContour> expected;
     };
     const std::vector<Case> cases = {
         {"one pixel", {"...", ".#.", "..."}, {{{1, 1}, {2, 1}, {2, 2}, {1, 2}}}},
@@ -71,19 +71,19 @@ TEST(TraceOutlineKernel, WorkedShapes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<Contour> contours = trace(fromRows(c.rows));
+        const std::vector<TracedContour> contours = trace(fromRows(c.rows));
         ASSERT_EQ(contours.size(), c.expected.size());
         for (std::size_t i = 0; i < contours.size(); ++i) EXPECT_EQ(contours[i], c.expected[i]);
     }
-    const std::vector<Contour> ring = trace(fromRows({"###", "#.#", "###"}));
+    const std::vector<TracedContour> ring = trace(fromRows({"###", "#.#", "###"}));
     EXPECT_GT(doubleArea(ring[0]), 0);  // outer clockwise
     EXPECT_LT(doubleArea(ring[1]), 0);  // hole counter-clockwise
 }
 
 // Winding number of the pixel centre (x + 0.5, y + 0.5): vertical edges right of it, downward +1.
-int winding(const std::vector<Contour>& contours, std::int32_t x, std::int32_t y) {
+int winding(const std::vector<TracedContour>& contours, std::int32_t x, std::int32_t y) {
     int wind = 0;
-    for (const Contour& c : contours) {
+    for (const TracedContour& c : contours) {
         for (std::size_t i = 0; i < c.size(); ++i) {
             const OutlinePoint& a = c[i];
             const OutlinePoint& b = c[(i + 1) % c.size()];
@@ -109,9 +109,9 @@ TEST(TraceOutlineKernel, ClosedCornerOnlyOutlinesThatReproduceTheMask) {
         for (std::uint8_t& b : m.bytes)
             b = random.below(100) < c.percent ? 1 + random.below(255) : 0;
 
-        const std::vector<Contour> contours = trace(m);
+        const std::vector<TracedContour> contours = trace(m);
         std::int64_t area = 0;
-        for (const Contour& contour : contours) {
+        for (const TracedContour& contour : contours) {
             ASSERT_GE(contour.size(), 4u);
             EXPECT_EQ(contour.size() % 2, 0u);
             for (std::size_t i = 0; i < contour.size(); ++i) {

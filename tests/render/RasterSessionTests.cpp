@@ -21,7 +21,7 @@ testing::Rgba8 pixelAt(const RasterSession& s, int x, int y) {
     return {p[o[0]], p[o[1]], p[o[2]], p[3]};
 }
 
-int greyAt(const RasterSession& s, int x, int y) {
+int sessionGreyAt(const RasterSession& s, int x, int y) {
     return s.constBits()[y * s.rowBytes() + x];
 }
 
@@ -129,7 +129,7 @@ TEST(RasterSession, MaskSizesAndStartingContent) {
         ASSERT_TRUE(s);
         EXPECT_EQ(s->width(), c.w);
         EXPECT_EQ(s->height(), c.h);
-        EXPECT_EQ(greyAt(*s, c.w - 1, c.h - 1), 255) << "a mask without an asset starts white";
+        EXPECT_EQ(sessionGreyAt(*s, c.w - 1, c.h - 1), 255) << "a mask without an asset starts white";
     }
     // A given mask asset wins over the layer's own mask.
     QImage own(10, 10, QImage::Format_Grayscale8);
@@ -142,11 +142,11 @@ TEST(RasterSession, MaskSizesAndStartingContent) {
     auto fromOwn = RasterSession::make(layer, T::mask, {}, false, {}, {});
     auto fromGiven = RasterSession::make(layer, T::mask, givenAsset.id, false, {}, {});
     ASSERT_TRUE(fromOwn && fromGiven);
-    EXPECT_EQ(greyAt(*fromOwn, 3, 3), 40);
-    EXPECT_EQ(greyAt(*fromGiven, 3, 3), 200);
+    EXPECT_EQ(sessionGreyAt(*fromOwn, 3, 3), 40);
+    EXPECT_EQ(sessionGreyAt(*fromGiven, 3, 3), 200);
     auto fromPicture = RasterSession::make(layer, T::mask, givenAsset.id, true, {}, own);
     ASSERT_TRUE(fromPicture);
-    EXPECT_EQ(greyAt(*fromPicture, 9, 9), 40);
+    EXPECT_EQ(sessionGreyAt(*fromPicture, 9, 9), 40);
 }
 
 TEST(RasterSession, ImageLayersOpenAtTheirOwnSizeUpToTheLargestBucket) {
@@ -205,10 +205,10 @@ TEST(RasterSession, MaskBrushHidesAndOptionShows) {
     // The layer's frame starts at (10, 20): page (20, 35) is pixel (20, 30).
     s->strokeTo(brush(10), CanvasTool::maskBrush, false, options, {20, 35});
     s->endStroke();
-    const int hidden = greyAt(*s, 20, 30);
+    const int hidden = sessionGreyAt(*s, 20, 30);
     EXPECT_EQ(hidden, 108);  // 255 × 0.65²
     s->strokeTo(brush(10), CanvasTool::maskBrush, true, options, {20, 35});
-    EXPECT_GT(greyAt(*s, 20, 30), hidden);
+    EXPECT_GT(sessionGreyAt(*s, 20, 30), hidden);
 }
 
 TEST(RasterSession, CloneCopiesTheStartingPicture) {

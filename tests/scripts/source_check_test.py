@@ -126,6 +126,46 @@ class SourceCheck(unittest.TestCase):
                     self.assertIn(expected, out)
                     self.assertIn(os.path.dirname(path), out)
 
+    def test_a_helper_named_as_what_a_partner_includes(self):
+        # B.cpp's own twiceOf and Number meet the header that A.cpp includes in a batch.
+        cases = [
+            ('namespace pelmora {\nint twiceOf(int v, int by);\n}\n', 'file-local name "twiceOf"'),
+            ('namespace pelmora {\nusing Number = float;\n}\n', 'file-local name "Number"'),
+            ('namespace pelmora {\nusing Number = double;\n}\n', None),
+            ('namespace pelmora::tools {\nint twiceOf(int v);\n}\n', None),
+        ]
+        for header, expected in cases:
+            with self.subTest(header=header):
+                code, out = run_check({'src/lib/A.cpp': '#include "other/Tools.h"\n' + CLEAN_A,
+                                       'src/lib/B.cpp': CLEAN_B, 'src/other/Tools.h': header})
+                if expected is None:
+                    self.assertEqual((code, out), (0, ''))
+                else:
+                    self.assertEqual(code, 1, out)
+                    self.assertIn(expected, out)
+                    self.assertIn('src/other/Tools.h', out)
+                    self.assertIn('src/lib/B.cpp', out)
+
+    def test_libtorch_stays_in_the_model_layer_and_narrow(self):
+        narrow = '#include <ATen/core/Tensor.h>\n#include <ATen/ops/linear.h>\n'
+        cases = [
+            ('src/platform/ml/Net.cpp', narrow, None),
+            ('src/platform/ml/Net.cpp', '#include <ATen/ATen.h>\n', '<ATen/ATen.h> declares every operator'),
+            ('src/platform/ml/chat/Net.cpp', '#include <torch/torch.h>\n', '<torch/torch.h> declares'),
+            ('src/platform/ml/Net.cpp', '#include <ATen/TensorIndexing.h>\n', '<ATen/TensorIndexing.h>'),
+            ('src/platform/ml/Net.h', narrow, 'libtorch is included outside'),
+            ('src/lib/Other.cpp', '#include <c10/core/ScalarType.h>\n', 'libtorch is included outside'),
+        ]
+        for path, text, expected in cases:
+            with self.subTest(path=path, text=text):
+                code, out = run_check({'src/lib/A.cpp': CLEAN_A, path: text})
+                if expected is None:
+                    self.assertEqual((code, out), (0, ''))
+                else:
+                    self.assertEqual(code, 1, out)
+                    self.assertIn(expected, out)
+                    self.assertIn(path, out)
+
 
 if __name__ == '__main__':
     unittest.main()

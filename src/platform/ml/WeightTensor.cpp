@@ -1,6 +1,8 @@
 #include "platform/ml/WeightTensor.h"
 
-#include <ATen/ATen.h>
+#include <ATen/core/Tensor.h>
+#include <ATen/ops/from_blob.h>
+#include <ATen/ops/tensor.h>
 
 #include "platform/ml/ModelError.h"
 #include "platform/ml/SafeTensors.h"

@@ -56,7 +56,7 @@ json answer(OnDeviceLanguageModel& model, const cw::Brief& brief) {
         model.startConversation(cw::instructions(brief));
     TaskResult<json> result = run(conversation->respond(
         cw::prompt(brief, cw::sourceBudgets(brief).front()), cw::onDeviceSchema(brief), true, {}));
-    EXPECT_EQ(testing::failureText(result), "");
+    EXPECT_EQ(testing::thrownText(result), "");
     return result.failed() ? json() : result.get();
 }
 
@@ -125,15 +125,15 @@ TEST(OnDeviceChat, LongSourceWalksTheBudgetLadder) {
     {
         InstalledModel installed(smallModel(1900));
         const auto written = run(cw::writeOnDevice(withPage));
-        EXPECT_EQ(testing::failureText(written), "");
+        EXPECT_EQ(testing::thrownText(written), "");
     }
     // Room for nothing: every budget overflows.
     {
         InstalledModel installed(smallModel(1100));
-        EXPECT_EQ(testing::failureText(run(cw::writeOnDevice(withPage))),
+        EXPECT_EQ(testing::thrownText(run(cw::writeOnDevice(withPage))),
                   "This page is too long for the on-device model. Use Claude, or paste the part "
                   "that matters.");
-        EXPECT_EQ(testing::failureText(run(cw::writeOnDevice(withoutPage))),
+        EXPECT_EQ(testing::thrownText(run(cw::writeOnDevice(withoutPage))),
                   "This subject is too long for the on-device model. Shorten it, or use Claude.");
     }
 }
@@ -157,7 +157,7 @@ TEST(OnDeviceChat, CancelledWriteEndsAndLeavesTheModelFree) {
     const std::shared_ptr<OnDeviceConversation> next = onDeviceModel()->startConversation("Be brief.");
     const auto again = run(
         next->respond("Say hello.", json{{"type", "string"}, {"maximumLength", 8}}, true, {}));
-    EXPECT_EQ(testing::failureText(again), "");
+    EXPECT_EQ(testing::thrownText(again), "");
 }
 
 // A checkpoint that isn't on this computer, and isn't to be fetched, isn't available.

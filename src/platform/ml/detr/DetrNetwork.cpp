@@ -1,6 +1,26 @@
 #include "platform/ml/detr/DetrNetwork.h"
 
-#include <ATen/ATen.h>
+#include <ATen/TensorOperators.h>
+#include <ATen/core/Tensor.h>
+#include <ATen/ops/_upsample_bilinear2d_aa.h>
+#include <ATen/ops/arange.h>
+#include <ATen/ops/bmm.h>
+#include <ATen/ops/cat.h>
+#include <ATen/ops/conv2d.h>
+#include <ATen/ops/floor_divide.h>
+#include <ATen/ops/from_blob.h>
+#include <ATen/ops/layer_norm.h>
+#include <ATen/ops/linear.h>
+#include <ATen/ops/max.h>
+#include <ATen/ops/max_pool2d.h>
+#include <ATen/ops/pow.h>
+#include <ATen/ops/relu.h>
+#include <ATen/ops/rsqrt.h>
+#include <ATen/ops/sigmoid.h>
+#include <ATen/ops/softmax.h>
+#include <ATen/ops/stack.h>
+#include <ATen/ops/tensor.h>
+#include <ATen/ops/zeros.h>
 #include <c10/core/InferenceMode.h>
 
 #include <algorithm>
@@ -157,10 +177,8 @@ struct DetrNetwork::Weights {
         const at::Tensor frequencies = at::pow(10000.0, 2 * pairIndex / double(half));
         const auto embed = [&](const at::Tensor& along) {
             const at::Tensor p = along.unsqueeze(1) / frequencies;  // [n, half]
-            using at::indexing::None;
-            using at::indexing::Slice;
-            const at::Tensor even = p.index({Slice(), Slice(0, None, 2)}).sin();
-            const at::Tensor odd = p.index({Slice(), Slice(1, None, 2)}).cos();
+            const at::Tensor even = p.slice(1, 0, c10::nullopt, 2).sin();
+            const at::Tensor odd = p.slice(1, 1, c10::nullopt, 2).cos();
             return at::stack({even, odd}, 2).flatten(1);  // [n, half]
         };
         const at::Tensor py = embed(y).unsqueeze(1).expand({rows, columns, half});
@@ -309,9 +327,7 @@ std::vector<DetrDetection> DetrNetwork::detect(const std::uint8_t* rgb, int widt
     const at::Tensor boxes =
         at::sigmoid(w.box[2](at::relu(w.box[1](at::relu(w.box[0](target)))))).contiguous();
     // The last class is "no object".
-    using at::indexing::Slice;
-    const auto [scores, labels] =
-        at::max(probabilities.index({Slice(), Slice(0, probabilities.size(1) - 1)}), 1);
+    const auto [scores, labels] = at::max(probabilities.slice(1, 0, probabilities.size(1) - 1), 1);
     const at::Tensor s = scores.contiguous(), l = labels.to(at::kLong).contiguous();
     const float* score = s.data_ptr<float>();
     const std::int64_t* label = l.data_ptr<std::int64_t>();

@@ -1,6 +1,30 @@
 #include "platform/ml/sam/SamNetwork.h"
 
-#include <ATen/ATen.h>
+#include <ATen/TensorOperators.h>
+#include <ATen/core/Tensor.h>
+#include <ATen/ops/_upsample_bilinear2d_aa.h>
+#include <ATen/ops/add.h>
+#include <ATen/ops/arange.h>
+#include <ATen/ops/baddbmm.h>
+#include <ATen/ops/bmm.h>
+#include <ATen/ops/cat.h>
+#include <ATen/ops/constant_pad_nd.h>
+#include <ATen/ops/conv2d.h>
+#include <ATen/ops/conv_transpose2d.h>
+#include <ATen/ops/einsum.h>
+#include <ATen/ops/empty.h>
+#include <ATen/ops/from_blob.h>
+#include <ATen/ops/gelu.h>
+#include <ATen/ops/layer_norm.h>
+#include <ATen/ops/linear.h>
+#include <ATen/ops/matmul.h>
+#include <ATen/ops/relu.h>
+#include <ATen/ops/softmax.h>
+#include <ATen/ops/stack.h>
+#include <ATen/ops/tensor.h>
+#include <ATen/ops/upsample_bicubic2d.h>
+#include <ATen/ops/upsample_bilinear2d.h>
+#include <ATen/ops/upsample_linear1d.h>
 #include <c10/core/InferenceMode.h>
 
 #include <algorithm>
@@ -16,9 +40,6 @@
 namespace pelmora::ml {
 
 namespace {
-
-using at::indexing::None;
-using at::indexing::Slice;
 
 // The product is in the weights' type (the encoder's may be bfloat16), and so is its result.
 struct SamLinear {
@@ -80,7 +101,7 @@ at::Tensor relativePositions(const at::Tensor& table, std::int64_t side) {
     }
     const at::Tensor places = at::arange(side, at::kLong);
     const at::Tensor offsets = places.unsqueeze(1) - places.unsqueeze(0) + (side - 1);
-    return resized.index({offsets});
+    return resized.index(c10::List<c10::optional<at::Tensor>>({offsets}));
 }
 
 // The largest share of attention logits computed at once (floats): a global layer's logits at
@@ -477,11 +498,11 @@ std::vector<SamMask> SamNetwork::segment(const std::uint8_t* rgb, int width, int
         const SamBox scaled{float(box.x0 * sx), float(box.y0 * sy), float(box.x1 * sx), float(box.y1 * sy)};
         const auto [masks, iou] = w.decode(embedding, scaled);
         const std::int64_t best =
-            output == SamOutput::single ? 0 : 1 + iou.index({Slice(1, None)}).argmax().item<std::int64_t>();
+            output == SamOutput::single ? 0 : 1 + iou.slice(0, 1).argmax().item<std::int64_t>();
         // Low resolution → the padded input → the resized picture → the size asked for.
         at::Tensor logits = masks[best].unsqueeze(0).unsqueeze(0);
         logits = at::upsample_bilinear2d(logits, {w.side, w.side}, false);
-        logits = logits.index({Slice(), Slice(), Slice(0, size.second), Slice(0, size.first)});
+        logits = logits.slice(2, 0, size.second).slice(3, 0, size.first);
         if (size.first != maskWidth || size.second != maskHeight)
             logits = at::upsample_bilinear2d(logits, {maskHeight, maskWidth}, false);
         logits = logits.contiguous();
