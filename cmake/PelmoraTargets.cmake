@@ -42,18 +42,7 @@ endfunction()
 
 option(PELMORA_UNITY_TESTS "Compile the test programs' files a few to a translation unit" ON)
 option(PELMORA_UNITY_LIBRARIES "Compile the libraries' files a few to a translation unit" ON)
-# Each batch compiles the templates its files share (the standard library's, GoogleTest's, the
-# document records' coders) once, and with sanitizers their machine code is most of a compile's
-# time: the fewer batches, the less of it is made again.
-set(PELMORA_UNITY_BATCH_SIZE 16 CACHE STRING "Files per translation unit in a unity build")
-# A batch of test files takes up to about 3 GB to compile with sanitizers: no more of them at once
-# than the memory holds, whatever -j asks.
-cmake_host_system_information(RESULT pelmora_memory_mib QUERY TOTAL_PHYSICAL_MEMORY)
-math(EXPR pelmora_test_compile_jobs "${pelmora_memory_mib} / 3072")
-if(pelmora_test_compile_jobs LESS 1)
-  set(pelmora_test_compile_jobs 1)
-endif()
-set_property(GLOBAL APPEND PROPERTY JOB_POOLS pelmora_test_compile=${pelmora_test_compile_jobs})
+set(PELMORA_UNITY_BATCH_SIZE 8 CACHE STRING "Files per translation unit in a unity build")
 
 # Files of one folder share most of their headers (and, in the test programs, GoogleTest's
 # templates): compiled a few to a translation unit, each batch parses and instantiates them once
@@ -157,7 +146,6 @@ function(pelmora_tests folder)
     pelmora_unity_batches(${target} sources BASE tests ALONE ${PELMORA_UNITY_ALONE})
   endif()
   add_executable(${target} ${sources})
-  set_property(TARGET ${target} PROPERTY JOB_POOL_COMPILE pelmora_test_compile)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock ${main})
   set_property(GLOBAL APPEND PROPERTY PELMORA_TEST_PROGRAMS ${target})
