@@ -443,13 +443,20 @@ QAbstractButton* ImageEditPanel::subjectButton(const QString& name) const {
 }
 
 void ImageEditPanel::throughSubjectModel(const QString& button, std::function<void()> action) {
+    const std::optional<Layer> asked = editedLayer(editor_);
+    if (!asked) return;
     const QPointer<ImageEditPanel> self(this);
     SubjectModelGate::throughButton(
         subjectButton(button), SubjectModelGate::Kind::still,
         [self](std::optional<std::string> text) {
             if (self) self->setBusy(std::move(text));
         },
-        std::move(action));
+        // The download may end after the person moved on to another layer: that one is not cut.
+        [self, id = asked->id, action = std::move(action)] {
+            if (!self) return;
+            const std::optional<Layer> now = editedLayer(self->editor_);
+            if (now && now->id == id) action();
+        });
 }
 
 void ImageEditPanel::startMagicLayers() {

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include <QBuffer>
 #include <QImage>
@@ -197,6 +199,38 @@ TEST_F(SubjectModelGateTest, ThePhotoEditorShowsTheDownloadInItsBusyLineAndItsTi
     hub_.releaseDownloads();
     ASSERT_TRUE(testing::runEventsUntil([] { return !SubjectModelGate::isBusy(); }));
     EXPECT_FALSE(installed());
+}
+
+// The download ends just after the person moved on to another picture, before the panel let
+// go of the tile that asked: the picture now edited is not the one asked for, so nothing is cut.
+TEST_F(SubjectModelGateTest, APictureEditedOnlyAfterTheAskIsNotCut) {
+    const std::optional<Asset> asset = app->getLibrary().addData(flatPNG(), AssetKind::image, "Grey", "png",
+                                                                 AssetOrigin::imported(), {});
+    ASSERT_TRUE(asset);
+    openWith({makeImageLayer({{0, 0}, {240, 180}}, ImageContent{asset->id}),
+              makeImageLayer({{300, 0}, {240, 180}}, ImageContent{asset->id})});
+    editor().setImageEditLayerID(layer(0).id);
+    settle();
+    auto& panel = make<ImageEditPanel>(editor());
+    show(panel, {ImageEditPanel::width, 1400});
+    auto* tile = panel.findChild<QAbstractButton*>("tile-Remove BG");
+    ASSERT_TRUE(tile);
+    hub_.holdDownloads(1);
+    testing::click(tile, QRectF(tile->rect()).center());
+    hub_.waitForHeldDownload();
+
+    // The download finishes with no events handled, so its end waits in the queue ahead of
+    // the panel's rebuild for the other picture.
+    hub_.releaseDownloads();
+    for (int i = 0; i < 500 && !installed(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(installed());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    editor().setImageEditLayerID(layer(1).id);
+    ASSERT_TRUE(testing::runEventsUntil([] { return !SubjectModelGate::isBusy(); }));
+    settle();
+    EXPECT_FALSE(app->getToast());
+    EXPECT_FALSE(panel.busy());
+    EXPECT_TRUE(history().empty());
 }
 
 }  // namespace
