@@ -146,14 +146,16 @@ class SourceCheck(unittest.TestCase):
                     self.assertIn('src/other/Tools.h', out)
                     self.assertIn('src/lib/B.cpp', out)
 
-    def test_libtorch_stays_in_the_model_layer_and_narrow(self):
+    def test_libtorch_stays_in_the_tensor_module_and_narrow(self):
         narrow = '#include <ATen/core/Tensor.h>\n#include <ATen/ops/linear.h>\n'
         cases = [
-            ('src/platform/ml/Net.cpp', narrow, None),
-            ('src/platform/ml/Net.cpp', '#include <ATen/ATen.h>\n', '<ATen/ATen.h> declares every operator'),
-            ('src/platform/ml/chat/Net.cpp', '#include <torch/torch.h>\n', '<torch/torch.h> declares'),
-            ('src/platform/ml/Net.cpp', '#include <ATen/TensorIndexing.h>\n', '<ATen/TensorIndexing.h>'),
-            ('src/platform/ml/Net.h', narrow, 'libtorch is included outside'),
+            ('src/platform/ml/tensors/Net.cpp', narrow, None),
+            ('src/platform/ml/tensors/Net.cpp', '#include <ATen/ATen.h>\n', '<ATen/ATen.h> declares every operator'),
+            ('src/platform/ml/tensors/Net.cpp', '#include <torch/torch.h>\n', '<torch/torch.h> declares'),
+            ('src/platform/ml/tensors/Net.cpp', '#include <ATen/TensorIndexing.h>\n', '<ATen/TensorIndexing.h>'),
+            ('src/platform/ml/tensors/Net.h', narrow, 'libtorch is included outside'),
+            ('src/platform/ml/Net.cpp', narrow, 'libtorch is included outside'),
+            ('src/platform/ml/chat/Net.cpp', narrow, 'libtorch is included outside'),
             ('src/lib/Other.cpp', '#include <c10/core/ScalarType.h>\n', 'libtorch is included outside'),
         ]
         for path, text, expected in cases:
