@@ -57,6 +57,17 @@ class SourceCheck(unittest.TestCase):
         code, out = run_check({'src/lib/A.cpp': CLEAN_A, 'src/lib/B.cpp': CLEAN_B})
         self.assertEqual((code, out), (0, ''))
 
+    def test_a_subfolder_built_by_its_own_cmake_file_is_apart(self):
+        helper = 'namespace pelmora {\nnamespace {\ndouble halfOf(float v) { return v; }\n}\n}\n'
+        code, out = run_check({'src/lib/A.cpp': CLEAN_A, 'src/lib/B.cpp': CLEAN_B,
+                               'src/lib/module/CMakeLists.txt': 'add_library(module MODULE C.cpp)\n',
+                               'src/lib/module/C.cpp': helper})
+        self.assertEqual((code, out), (0, ''))
+        code, out = run_check({'src/lib/A.cpp': CLEAN_A, 'src/lib/B.cpp': CLEAN_B,
+                               'src/lib/module/C.cpp': helper})
+        self.assertEqual(code, 1, out)
+        self.assertIn('src/lib/module/C.cpp', out)
+
     def test_faults_fail_and_name_both_files(self):
         cases = [
             ('helpers of one name, other signatures',
