@@ -17,8 +17,9 @@ past their end), it reports:
   - in a library, a `using namespace`, a using-declaration or a namespace alias at file scope
     (outside any function or class), which reaches into the files after it in a batch (the test
     programs' files still declare the test kit's names that way).
-It keeps libtorch's headers inside the model layer's .cpp files (src/platform/ml/), where their
-parse cost stays in that folder's few translation units. It also keeps the window's rooms in
+It keeps libtorch's headers inside the tensor module's .cpp files (src/platform/ml/tensors/), where
+their parse cost stays in that folder's few translation units and libtorch stays out of every
+library the programs link. It also keeps the window's rooms in
 their order: a file under src/ui/<room> includes from the rooms below its own only (the widget
 kit at the bottom, the editor's frame above both workspaces).
 It reads the text only (no compiler), so it takes seconds. Exit status 1 when it reports anything.
@@ -256,9 +257,11 @@ def units(root):
             files = []
             for dirpath, _, names in os.walk(os.path.join(root, base, folder)):
                 sub = os.path.relpath(dirpath, os.path.join(root, base))
-                # A subfolder that is a library of its own is a unit of its own.
-                if sub != folder and any(sub == f or sub.startswith(f + '/')
-                                         for f in folders if f.startswith(folder + '/')):
+                # A subfolder that is a library of its own is a unit of its own; one with a
+                # CMakeLists.txt of its own builds apart, its files alone.
+                if sub != folder and (any(sub == f or sub.startswith(f + '/')
+                                          for f in folders if f.startswith(folder + '/'))
+                                      or os.path.exists(os.path.join(dirpath, 'CMakeLists.txt'))):
                     continue
                 for name in names:
                     if not name.endswith('.cpp'):
@@ -327,9 +330,10 @@ TORCH_UMBRELLA = re.compile(r'^[ \t]*#[ \t]*include[ \t]*[<"](torch/[^>"]*|ATen/
 
 
 def torch_problems(root):
-    """libtorch's headers take many seconds to parse in every translation unit that reaches them:
-    only the model layer's own .cpp files include them, never a header or another folder, and
-    those files include the tensor and each operator they call by its own header (ATen/ops/)."""
+    """libtorch's headers take many seconds to parse in every translation unit that reaches them,
+    and only the tensor module links libtorch: only its own .cpp files include them, never a
+    header or another folder, and those files include the tensor and each operator they call by
+    its own header (ATen/ops/)."""
     problems = []
     for base in ('src', 'tests'):
         for dirpath, _, names in os.walk(os.path.join(root, base)):
@@ -340,7 +344,7 @@ def torch_problems(root):
                 rel = os.path.relpath(path, root)
                 with open(path, encoding='utf-8', errors='replace') as f:
                     text = f.read()
-                if rel.startswith('src/platform/ml/') and name.endswith('.cpp'):
+                if rel.startswith('src/platform/ml/tensors/') and name.endswith('.cpp'):
                     m = TORCH_UMBRELLA.search(text)
                     if m:
                         line = text.count('\n', 0, m.start()) + 1
@@ -351,9 +355,9 @@ def torch_problems(root):
                 m = TORCH_INCLUDE.search(text)
                 if m:
                     line = text.count('\n', 0, m.start()) + 1
-                    problems.append(f'{rel}:{line}: libtorch is included outside the model '
-                                    "layer's .cpp files (src/platform/ml/); keep it behind that "
-                                    "folder's own interface")
+                    problems.append(f'{rel}:{line}: libtorch is included outside the tensor '
+                                    "module's .cpp files (src/platform/ml/tensors/); keep it behind "
+                                    "the module's table (platform/ml/TensorModule.h)")
     return problems
 
 

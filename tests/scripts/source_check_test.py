@@ -57,6 +57,17 @@ class SourceCheck(unittest.TestCase):
         code, out = run_check({'src/lib/A.cpp': CLEAN_A, 'src/lib/B.cpp': CLEAN_B})
         self.assertEqual((code, out), (0, ''))
 
+    def test_a_subfolder_built_by_its_own_cmake_file_is_apart(self):
+        helper = 'namespace pelmora {\nnamespace {\ndouble halfOf(float v) { return v; }\n}\n}\n'
+        code, out = run_check({'src/lib/A.cpp': CLEAN_A, 'src/lib/B.cpp': CLEAN_B,
+                               'src/lib/module/CMakeLists.txt': 'add_library(module MODULE C.cpp)\n',
+                               'src/lib/module/C.cpp': helper})
+        self.assertEqual((code, out), (0, ''))
+        code, out = run_check({'src/lib/A.cpp': CLEAN_A, 'src/lib/B.cpp': CLEAN_B,
+                               'src/lib/module/C.cpp': helper})
+        self.assertEqual(code, 1, out)
+        self.assertIn('src/lib/module/C.cpp', out)
+
     def test_faults_fail_and_name_both_files(self):
         cases = [
             ('helpers of one name, other signatures',
@@ -146,14 +157,16 @@ class SourceCheck(unittest.TestCase):
                     self.assertIn('src/other/Tools.h', out)
                     self.assertIn('src/lib/B.cpp', out)
 
-    def test_libtorch_stays_in_the_model_layer_and_narrow(self):
+    def test_libtorch_stays_in_the_tensor_module_and_narrow(self):
         narrow = '#include <ATen/core/Tensor.h>\n#include <ATen/ops/linear.h>\n'
         cases = [
-            ('src/platform/ml/Net.cpp', narrow, None),
-            ('src/platform/ml/Net.cpp', '#include <ATen/ATen.h>\n', '<ATen/ATen.h> declares every operator'),
-            ('src/platform/ml/chat/Net.cpp', '#include <torch/torch.h>\n', '<torch/torch.h> declares'),
-            ('src/platform/ml/Net.cpp', '#include <ATen/TensorIndexing.h>\n', '<ATen/TensorIndexing.h>'),
-            ('src/platform/ml/Net.h', narrow, 'libtorch is included outside'),
+            ('src/platform/ml/tensors/Net.cpp', narrow, None),
+            ('src/platform/ml/tensors/Net.cpp', '#include <ATen/ATen.h>\n', '<ATen/ATen.h> declares every operator'),
+            ('src/platform/ml/tensors/Net.cpp', '#include <torch/torch.h>\n', '<torch/torch.h> declares'),
+            ('src/platform/ml/tensors/Net.cpp', '#include <ATen/TensorIndexing.h>\n', '<ATen/TensorIndexing.h>'),
+            ('src/platform/ml/tensors/Net.h', narrow, 'libtorch is included outside'),
+            ('src/platform/ml/Net.cpp', narrow, 'libtorch is included outside'),
+            ('src/platform/ml/chat/Net.cpp', narrow, 'libtorch is included outside'),
             ('src/lib/Other.cpp', '#include <c10/core/ScalarType.h>\n', 'libtorch is included outside'),
         ]
         for path, text, expected in cases:

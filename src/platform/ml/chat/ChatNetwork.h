@@ -26,6 +26,9 @@ struct ChatDimensions {
     double normEpsilon = 1e-5;
 };
 
+class ChatNetworkBackend;
+class ChatSessionBackend;
+
 // One conversation's state: the tokens fed so far, as keys and values per layer. Not shared
 // between threads.
 class ChatSession {
@@ -39,14 +42,14 @@ public:
 
 private:
     friend class ChatNetwork;
-    struct State;
-    explicit ChatSession(std::unique_ptr<State> state);
-    std::unique_ptr<State> state_;
+    explicit ChatSession(std::unique_ptr<ChatSessionBackend> backend);
+    std::unique_ptr<ChatSessionBackend> backend_;
 };
 
 class ChatNetwork {
 public:
-    // Throws ModelError when a file is missing or damaged or the weights don't fit the config.
+    // Throws ModelError when a file is missing or damaged or the weights don't fit the config,
+    // or when the tensor module can't be loaded.
     explicit ChatNetwork(const std::filesystem::path& folder);
     ~ChatNetwork();
 
@@ -57,10 +60,8 @@ public:
     // is allocated at once.
     std::unique_ptr<ChatSession> session(int capacity) const;
 
-    struct Weights;
-
 private:
-    std::shared_ptr<const Weights> weights_;
+    std::shared_ptr<const ChatNetworkBackend> backend_;
 };
 
 }  // namespace pelmora::ml

@@ -25,10 +25,12 @@ struct DetrDetection {
 // The file names a DETR checkpoint needs.
 std::vector<std::string> detrCheckpointFiles();
 
+class DetrNetworkBackend;
+
 class DetrNetwork {
 public:
-    // Throws ModelError when a file is missing or damaged or the weights don't fit the config.
-    // `shortestEdge` (0: the checkpoint's own) is the side pictures are resized to; the longer
+    // Throws ModelError when a file is missing or damaged or the weights don't fit the config,
+    // or when the tensor module can't be loaded. `shortestEdge` (0: the checkpoint's own) is the side pictures are resized to; the longer
     // side keeps the checkpoint's ratio of longest to shortest edge as its limit.
     explicit DetrNetwork(const std::filesystem::path& folder, int shortestEdge = 0);
     ~DetrNetwork();
@@ -41,12 +43,8 @@ public:
     std::vector<DetrDetection> detect(const std::uint8_t* rgb, int width, int height, int stride,
                                       float leastScore) const;
 
-    struct Weights;  // the tensors, opaque outside the tensor code
-
 private:
-    std::shared_ptr<const Weights> weights_;
-    int shortestEdge_ = 800;
-    int longestEdge_ = 1333;
+    std::shared_ptr<const DetrNetworkBackend> backend_;
 };
 
 }  // namespace pelmora::ml

@@ -41,10 +41,12 @@ enum class SamOutput { single, bestOfThree };
 // float32 in either.
 enum class SamProducts { fastest, float32 };
 
+class SamNetworkBackend;
+
 class SamNetwork {
 public:
-    // Throws ModelError when a file is missing or damaged or the weights don't fit the config.
-    // `longestEdge` (0: the checkpoint's own 1024) is the side the encoder works at; a smaller
+    // Throws ModelError when a file is missing or damaged or the weights don't fit the config,
+    // or when the tensor module can't be loaded. `longestEdge` (0: the checkpoint's own 1024) is the side the encoder works at; a smaller
     // one interpolates the absolute position embedding and the global relative positions.
     explicit SamNetwork(const std::filesystem::path& folder, int longestEdge = 0,
                         SamProducts products = SamProducts::fastest);
@@ -52,7 +54,7 @@ public:
 
     // The size (width, height) a picture of this size is resized to before encoding.
     std::pair<int, int> inputSize(int width, int height) const;
-    int longestEdge() const { return longestEdge_; }
+    int longestEdge() const;
     // Whether the encoder's products run in bfloat16.
     bool bfloat16Products() const;
 
@@ -68,11 +70,8 @@ public:
     // the numbers against another implementation.
     std::vector<float> imageEmbedding(const std::uint8_t* rgb, int width, int height, int stride) const;
 
-    struct Weights;  // the tensors, opaque outside the tensor code
-
 private:
-    std::shared_ptr<const Weights> weights_;
-    int longestEdge_ = 1024;
+    std::shared_ptr<const SamNetworkBackend> backend_;
 };
 
 }  // namespace pelmora::ml

@@ -33,9 +33,12 @@ struct T5Dimensions {
 // before), as the checkpoints were trained.
 int t5RelativeBucket(int relative, bool bidirectional, int buckets, int maxDistance);
 
+class T5NetworkBackend;
+
 class T5Network {
 public:
-    // Throws ModelError when a file is missing or damaged or the weights don't fit the config.
+    // Throws ModelError when a file is missing or damaged or the weights don't fit the config,
+    // or when the tensor module can't be loaded.
     explicit T5Network(const std::filesystem::path& folder);
     ~T5Network();
 
@@ -49,10 +52,8 @@ public:
                                            const std::vector<int>& maxTokens, int allowedTokens,
                                            const std::atomic<bool>* cancel = nullptr) const;
 
-    struct Weights;  // the tensors, opaque outside the tensor code
-
 private:
-    std::shared_ptr<const Weights> weights_;
+    std::shared_ptr<const T5NetworkBackend> backend_;
 };
 
 }  // namespace pelmora::ml

@@ -25,6 +25,8 @@ struct WhisperDimensions {
 };
 
 class WhisperNetwork;
+class WhisperNetworkBackend;
+class WhisperSessionBackend;
 
 // One window's encoded audio and the decoder's state over it: one or more beams (token
 // sequences with a shared start) fed side by side. Not shared between threads.
@@ -56,14 +58,14 @@ public:
 
 private:
     friend class WhisperNetwork;
-    struct State;
-    explicit WhisperSession(std::unique_ptr<State> state);
-    std::unique_ptr<State> state_;
+    explicit WhisperSession(std::unique_ptr<WhisperSessionBackend> backend);
+    std::unique_ptr<WhisperSessionBackend> backend_;
 };
 
 class WhisperNetwork {
 public:
-    // Throws ModelError when a file is missing or damaged or the weights don't fit the config.
+    // Throws ModelError when a file is missing or damaged or the weights don't fit the config,
+    // or when the tensor module can't be loaded.
     explicit WhisperNetwork(const std::filesystem::path& folder);
     ~WhisperNetwork();
 
@@ -76,10 +78,8 @@ public:
     // Encodes one window's features (from logMel).
     std::unique_ptr<WhisperSession> encode(const std::vector<float>& features) const;
 
-    struct Weights;  // the tensors, opaque outside the tensor code
-
 private:
-    std::shared_ptr<const Weights> weights_;
+    std::shared_ptr<const WhisperNetworkBackend> backend_;
 };
 
 }  // namespace pelmora::ml

@@ -1,6 +1,6 @@
 #pragma once
 // One checkpoint tensor as a float32 tensor of the tensor library, shape-checked against what
-// the model's config.json makes of it. Only this layer's .cpp files include it.
+// the model's config.json makes of it. Only the tensor module's files include it.
 
 #include <cstdint>
 #include <string>

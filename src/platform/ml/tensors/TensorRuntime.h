@@ -1,7 +1,7 @@
 #pragma once
 // The tensor library under the on-device models (Debian's libtorch on the CPU, its matrix
 // products on OpenBLAS): sized to the cores this process may use (its affinity mask), not to
-// the machine's.
+// the machine's. Inside the tensor module only; the program reaches these through its table.
 
 #include <string>
 

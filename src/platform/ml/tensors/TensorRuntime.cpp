@@ -1,4 +1,4 @@
-#include "platform/ml/TensorRuntime.h"
+#include "platform/ml/tensors/TensorRuntime.h"
 
 #include <dlfcn.h>
 
@@ -15,13 +15,22 @@ namespace pelmora::ml {
 namespace {
 
 // OpenBLAS is reached through the BLAS alternative libtorch links, so its own controls are
-// looked up at run time rather than linked.
+// looked up at run time rather than linked. This module's libraries are loaded outside the
+// process's global scope: they are looked up among its own dependencies.
 using SetThreads = void (*)(int);
 using GetConfig = char* (*)();
 
+void* moduleSymbol(const char* name) {
+    static void* const self = [] {
+        Dl_info info{};
+        if (!::dladdr(reinterpret_cast<void*>(&moduleSymbol), &info) || !info.dli_fname) return static_cast<void*>(nullptr);
+        return ::dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+    }();
+    return self ? ::dlsym(self, name) : ::dlsym(RTLD_DEFAULT, name);
+}
+
 void setMatrixThreads(int threads) {
-    static const auto set =
-        reinterpret_cast<SetThreads>(::dlsym(RTLD_DEFAULT, "openblas_set_num_threads"));
+    static const auto set = reinterpret_cast<SetThreads>(moduleSymbol("openblas_set_num_threads"));
     if (set) set(threads);
 }
 
@@ -30,7 +39,7 @@ void setMatrixThreads(int threads) {
 using SetOpenMpThreads = void (*)(int);
 
 void setOperationThreads(int threads) {
-    static const auto set = reinterpret_cast<SetOpenMpThreads>(::dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
+    static const auto set = reinterpret_cast<SetOpenMpThreads>(moduleSymbol("omp_set_num_threads"));
     if (set)
         set(threads);
     else
@@ -75,7 +84,7 @@ bool nativeBFloat16Products() {
 int tensorThreads() { return at::get_num_threads(); }
 
 std::string matrixLibrary() {
-    const auto config = reinterpret_cast<GetConfig>(::dlsym(RTLD_DEFAULT, "openblas_get_config"));
+    static const auto config = reinterpret_cast<GetConfig>(moduleSymbol("openblas_get_config"));
     if (!config) return "unknown";
     const char* text = config();
     return text ? std::string(text) : std::string("OpenBLAS");

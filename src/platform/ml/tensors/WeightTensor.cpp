@@ -1,4 +1,4 @@
-#include "platform/ml/WeightTensor.h"
+#include "platform/ml/tensors/WeightTensor.h"
 
 #include <ATen/core/Tensor.h>
 #include <ATen/ops/from_blob.h>
