@@ -34,6 +34,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -536,6 +537,13 @@ void countTimes(benchmark::State& state, const std::vector<double>& spent) {
     countMachine(state);
 }
 
+// Whether the sink's last frame is the plan's at exactly t: a drag's positions lie closer
+// together than hasFrame's window, which an earlier position's frame would meet.
+bool paintedAt(const FrameSink& sink, const std::shared_ptr<const RenderPlan>& plan, double t) {
+    const std::optional<FrameSink::Frame> frame = sink.readFrame();
+    return frame && frame->plan.lock() == plan && std::abs(frame->time - t) < 1e-9;
+}
+
 // Each position of the drag asked once the one before was painted: from the ask until the
 // frame there reached the sink.
 void BM_ScrubBackAndForth(benchmark::State& state) {
@@ -553,12 +561,12 @@ void BM_ScrubBackAndForth(benchmark::State& state) {
         CompositionPlayer player(Scheduler::main());
         player.replaceCurrentItem(item);
         player.seek(times.back());
-        pump(std::chrono::seconds(5), [&] { return sink->hasFrame(output.plan, times.back()); });
+        pump(std::chrono::seconds(5), [&] { return paintedAt(*sink, output.plan, times.back()); });
         for (const double t : times) {
             QElapsedTimer timer;
             timer.start();
             player.seek(t);
-            pump(std::chrono::seconds(5), [&] { return sink->hasFrame(output.plan, t); });
+            pump(std::chrono::seconds(5), [&] { return paintedAt(*sink, output.plan, t); });
             spent.push_back(double(timer.nsecsElapsed()) / 1e6);
         }
     }
