@@ -20,6 +20,9 @@ constexpr std::int64_t kTolerance = 1;
 constexpr std::int64_t kFarAhead = 3 * VideoDecoder::kTicksPerSecond;
 // Pictures kept for reuse.
 constexpr std::size_t kPooled = 4;
+// A seek a short way back decodes every frame this close before its time, for a drag going on
+// backwards to find kept: more makes that one seek dearer than the few it spares.
+constexpr int kDecodedBeforeBack = 8;
 
 // A decoded frame's planes, held by reference for a caller that takes them as they are.
 struct HeldPlanes {
@@ -222,7 +225,8 @@ struct VideoDecoder::State {
         if (skipping && skipsUnshown) catchUpTo = std::max<std::int64_t>(ticks, 0);
         // A seek made again for the same time (from earlier) keeps the first one's window.
         if (cache && from < 0) {
-            const int kept = cache->capacity(decoder->width, decoder->height);
+            const int kept =
+                std::min(cache->capacity(decoder->width, decoder->height), kDecodedBeforeBack);
             const std::int64_t window = back ? kept * frameTicks : 2 * frameTicks;
             decodedBefore = back ? window : 0;
             keepFrom = std::max<std::int64_t>(ticks, 0) - window;

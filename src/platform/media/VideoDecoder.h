@@ -69,8 +69,8 @@ public:
     void setSkipsUnshownFrames(bool skips);
     // Frames passed are kept in `cache` (shared with other decoders, or null for none), and a
     // time whose frame is kept there is shown from it without decoding. A seek a short way
-    // back then decodes the frames before its time that the cache could hold, so that the
-    // ones a drag passes next are kept.
+    // back then decodes every one of the few frames just before its time, so that those a drag
+    // going on backwards passes next are kept.
     void keepFramesIn(std::shared_ptr<DecodedFrameCache> cache);
     // How many packets were handed over droppable so far.
     int skippablePackets() const;
