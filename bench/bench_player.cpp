@@ -15,7 +15,9 @@
 //       `ffmpeg -ss t -i film -frames:v 1 -f null -` (the whole program, start-up included);
 //   (b') our decoder's own seek, dropping the frames nothing refers to or decoding them all;
 //   (b'') scrubbing: bursts of far seeks asked back to back, from the last seek of a burst
-//       until its frame reached the sink;
+//       until its frame reached the sink; and a drag back and forth over three seconds, each
+//       position until painted (median, 95th percentile, worst), beside libavcodec reading on
+//       or seeking for the same positions;
 //   (c) the main thread's cost of one frame of a 10-minute clip's filmstrip scrolling at
 //       400 points a second (the strip's visible tiles, frames from the cache), beside
 //       QPainter drawing the same tiles from ready pictures.
@@ -27,9 +29,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -365,93 +370,221 @@ BENCHMARK(BM_SeekPeerFfmpeg)->Iterations(1)->Unit(benchmark::kMillisecond)->UseR
 // libavcodec alone, in this process: the film opened once, then for each time a seek to the
 // key frame before it, the frames decoded up to the one on screen at the time (frames nothing
 // refers to dropped while more than two frames before it, as our decoder does), that frame
-// scaled to 540 x 960 BGRA. The same threads as ours ("auto").
+// scaled to 540 x 960 BGRA. The same threads as ours ("auto"). Reading on instead of seeking,
+// when asked, for a time less than 3 s ahead of the frame last given.
+class LibavSeeker {
+public:
+    explicit LibavSeeker(const fs::path& file) {
+        if (avformat_open_input(&input_, file.c_str(), nullptr, nullptr) < 0 ||
+            avformat_find_stream_info(input_, nullptr) < 0)
+            return;
+        index_ = av_find_best_stream(input_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        if (index_ < 0) return;
+        AVStream* stream = input_->streams[index_];
+        for (unsigned i = 0; i < input_->nb_streams; ++i)
+            if (int(i) != index_) input_->streams[i]->discard = AVDISCARD_ALL;
+        const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+        decoder_ = avcodec_alloc_context3(codec);
+        avcodec_parameters_to_context(decoder_, stream->codecpar);
+        decoder_->pkt_timebase = stream->time_base;
+        AVDictionary* options = nullptr;
+        av_dict_set(&options, "threads", "auto", 0);
+        const bool opened = avcodec_open2(decoder_, codec, &options) == 0;
+        av_dict_free(&options);
+        if (!opened) return;
+        origin_ = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
+        base_ = av_q2d(stream->time_base);
+        frame_ = 1.0 / av_q2d(stream->avg_frame_rate);
+        ready_ = true;
+    }
+    ~LibavSeeker() {
+        sws_freeContext(scaler_);
+        av_frame_free(&shown_);
+        av_frame_free(&next_);
+        av_frame_free(&decoded_);
+        av_packet_free(&packet_);
+        avcodec_free_context(&decoder_);
+        avformat_close_input(&input_);
+    }
+    bool ready() const { return ready_; }
+    const std::uint8_t* picture() const { return bgra_.data(); }
+
+    // The picture on screen at t into picture(); false when there is none.
+    bool pictureAt(double t, bool readsOn) {
+        const bool ahead = shownAt_ <= t && t < shownAt_ + 3;
+        if (!(readsOn && ahead)) {
+            av_seek_frame(input_, index_, origin_ + std::int64_t(t / base_), AVSEEK_FLAG_BACKWARD);
+            avcodec_flush_buffers(decoder_);
+            av_frame_unref(shown_);
+            av_frame_unref(next_);
+            flushing_ = false;
+        }
+        // The frame after the one last given, held from reading on.
+        if (next_->data[0]) {
+            if (at(*next_) > t + 1e-4) return scaled(t);
+            av_frame_unref(shown_);
+            av_frame_move_ref(shown_, next_);
+        }
+        for (;;) {
+            const int received = avcodec_receive_frame(decoder_, decoded_);
+            if (received == 0) {
+                if (at(*decoded_) > t + 1e-4) {  // the next frame: the one before is on screen
+                    av_frame_move_ref(next_, decoded_);
+                    break;
+                }
+                av_frame_unref(shown_);
+                av_frame_move_ref(shown_, decoded_);
+                continue;
+            }
+            if (received != AVERROR(EAGAIN) || flushing_) break;
+            if (av_read_frame(input_, packet_) < 0) {
+                flushing_ = true;
+                avcodec_send_packet(decoder_, nullptr);
+                continue;
+            }
+            if (packet_->stream_index == index_) {
+                const double packetAt = double(packet_->pts - origin_) * base_;
+                decoder_->skip_frame =
+                    packetAt + 2 * frame_ <= t ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+                avcodec_send_packet(decoder_, packet_);
+            }
+            av_packet_unref(packet_);
+        }
+        decoder_->skip_frame = AVDISCARD_DEFAULT;
+        return scaled(t);
+    }
+
+private:
+    double at(const AVFrame& frame) const {
+        return double(frame.best_effort_timestamp - origin_) * base_;
+    }
+    bool scaled(double t) {
+        if (!shown_->data[0]) return false;
+        shownAt_ = t;
+        scaler_ = sws_getCachedContext(scaler_, shown_->width, shown_->height,
+                                       AVPixelFormat(shown_->format), 540, 960, AV_PIX_FMT_BGRA,
+                                       SWS_AREA, nullptr, nullptr, nullptr);
+        std::uint8_t* planes[1] = {bgra_.data()};
+        const int strides[1] = {540 * 4};
+        sws_scale(scaler_, shown_->data, shown_->linesize, 0, shown_->height, planes, strides);
+        return true;
+    }
+
+    AVFormatContext* input_ = nullptr;
+    AVCodecContext* decoder_ = nullptr;
+    int index_ = -1;
+    std::int64_t origin_ = 0;
+    double base_ = 1, frame_ = 1.0 / 30;
+    bool ready_ = false, flushing_ = false;
+    double shownAt_ = -1e9;
+    AVPacket* packet_ = av_packet_alloc();
+    AVFrame* decoded_ = av_frame_alloc();
+    AVFrame* shown_ = av_frame_alloc();
+    AVFrame* next_ = av_frame_alloc();
+    SwsContext* scaler_ = nullptr;
+    std::vector<std::uint8_t> bgra_ = std::vector<std::uint8_t>(540 * 960 * 4);
+};
+
+// The peer's time for each of `times`, from a film opened and shown at `start`.
+std::vector<double> libavTimes(const std::vector<double>& times, double start, bool readsOn) {
+    LibavSeeker seeker(film());
+    if (!seeker.ready() || !seeker.pictureAt(start, readsOn)) return {};
+    std::vector<double> spent;
+    for (const double t : times) {
+        QElapsedTimer timer;
+        timer.start();
+        if (!seeker.pictureAt(t, readsOn)) return {};
+        spent.push_back(double(timer.nsecsElapsed()) / 1e6);
+        benchmark::DoNotOptimize(seeker.picture());
+    }
+    return spent;
+}
+
 void BM_SeekPeerLibav(benchmark::State& state) {
     if (film().empty()) return state.SkipWithError("the film could not be made");
     std::vector<double> spent;
-    for (auto _ : state) {
-        AVFormatContext* input = nullptr;
-        if (avformat_open_input(&input, film().c_str(), nullptr, nullptr) < 0 ||
-            avformat_find_stream_info(input, nullptr) < 0)
-            return state.SkipWithError("the film could not be read");
-        const int index = av_find_best_stream(input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-        AVStream* stream = input->streams[index];
-        for (unsigned i = 0; i < input->nb_streams; ++i)
-            if (int(i) != index) input->streams[i]->discard = AVDISCARD_ALL;
-        const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-        AVCodecContext* decoder = avcodec_alloc_context3(codec);
-        avcodec_parameters_to_context(decoder, stream->codecpar);
-        decoder->pkt_timebase = stream->time_base;
-        AVDictionary* options = nullptr;
-        av_dict_set(&options, "threads", "auto", 0);
-        avcodec_open2(decoder, codec, &options);
-        av_dict_free(&options);
-        const std::int64_t origin = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
-        const double base = av_q2d(stream->time_base);
-        const double frame = 1.0 / av_q2d(stream->avg_frame_rate);
-        AVPacket* packet = av_packet_alloc();
-        AVFrame* decoded = av_frame_alloc();
-        AVFrame* shown = av_frame_alloc();
-        SwsContext* scaler = nullptr;
-        std::vector<std::uint8_t> bgra(540 * 960 * 4);
-        const auto pictureAt = [&](double t) {
-            av_seek_frame(input, index, origin + std::int64_t(t / base), AVSEEK_FLAG_BACKWARD);
-            avcodec_flush_buffers(decoder);
-            av_frame_unref(shown);
-            bool flushing = false;
-            for (;;) {
-                const int received = avcodec_receive_frame(decoder, decoded);
-                if (received == 0) {
-                    const double at = double(decoded->best_effort_timestamp - origin) * base;
-                    if (at > t + 1e-4) break;  // the next frame: the one before is on screen
-                    av_frame_unref(shown);
-                    av_frame_move_ref(shown, decoded);
-                    continue;
-                }
-                if (received != AVERROR(EAGAIN) || flushing) break;
-                if (av_read_frame(input, packet) < 0) {
-                    flushing = true;
-                    avcodec_send_packet(decoder, nullptr);
-                    continue;
-                }
-                if (packet->stream_index == index) {
-                    const double at = double(packet->pts - origin) * base;
-                    decoder->skip_frame = at + 2 * frame <= t ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
-                    avcodec_send_packet(decoder, packet);
-                }
-                av_packet_unref(packet);
-            }
-            av_frame_unref(decoded);
-            if (!shown->data[0]) return false;
-            scaler = sws_getCachedContext(scaler, shown->width, shown->height,
-                                          AVPixelFormat(shown->format), 540, 960, AV_PIX_FMT_BGRA,
-                                          SWS_AREA, nullptr, nullptr, nullptr);
-            std::uint8_t* planes[1] = {bgra.data()};
-            const int strides[1] = {540 * 4};
-            sws_scale(scaler, shown->data, shown->linesize, 0, shown->height, planes, strides);
-            return true;
-        };
-        pictureAt(0);
-        for (const double t : seekTimes()) {
-            QElapsedTimer timer;
-            timer.start();
-            if (!pictureAt(t)) return state.SkipWithError("no frame");
-            spent.push_back(double(timer.nsecsElapsed()) / 1e6);
-            benchmark::DoNotOptimize(bgra.data());
-        }
-        sws_freeContext(scaler);
-        av_frame_free(&shown);
-        av_frame_free(&decoded);
-        av_packet_free(&packet);
-        avcodec_free_context(&decoder);
-        avformat_close_input(&input);
-    }
+    for (auto _ : state) spent = libavTimes(seekTimes(), 0, false);
+    if (spent.empty()) return state.SkipWithError("no frame");
     state.counters["seeks"] = double(spent.size());
     state.counters["median_ms"] = percentile(spent, 0.5);
     state.counters["p95_ms"] = percentile(spent, 0.95);
     countMachine(state);
 }
 BENCHMARK(BM_SeekPeerLibav)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A drag of the playhead back and forth: four sweeps between 9.4 s and 12.6 s (across the key
+// frames at 10 s and 12 s), 15 positions each, the steps uneven as a hand's are (two to eleven
+// frames apart).
+std::vector<double> scrubTimes() {
+    constexpr double kLow = 9.4, kHigh = 12.6, kPi = 3.14159265358979;
+    std::vector<double> times;
+    for (int sweep = 0; sweep < 4; ++sweep) {
+        const double from = sweep % 2 ? kHigh : kLow, to = sweep % 2 ? kLow : kHigh;
+        for (int i = 1; i <= 15; ++i) {
+            const double u = double(i) / 15;
+            const double eased = u - 0.06 * std::sin(2 * kPi * u * double(1 + sweep % 2));
+            times.push_back(from + (to - from) * eased);
+        }
+    }
+    return times;
+}
+
+void countTimes(benchmark::State& state, const std::vector<double>& spent) {
+    state.counters["positions"] = double(spent.size());
+    state.counters["median_ms"] = percentile(spent, 0.5);
+    state.counters["p95_ms"] = percentile(spent, 0.95);
+    state.counters["max_ms"] = percentile(spent, 1.0);
+    countMachine(state);
+}
+
+// Whether the sink's last frame is the plan's at exactly t: a drag's positions lie closer
+// together than hasFrame's window, which an earlier position's frame would meet.
+bool paintedAt(const FrameSink& sink, const std::shared_ptr<const RenderPlan>& plan, double t) {
+    const std::optional<FrameSink::Frame> frame = sink.readFrame();
+    return frame && frame->plan.lock() == plan && std::abs(frame->time - t) < 1e-9;
+}
+
+// Each position of the drag asked once the one before was painted: from the ask until the
+// frame there reached the sink.
+void BM_ScrubBackAndForth(benchmark::State& state) {
+    if (film().empty()) return state.SkipWithError("the film could not be made");
+    auto sink = std::make_shared<FrameSink>();
+    const auto output = CompositionBuilder::build(montage().project(60), sink, 0.5);
+    auto item = std::make_shared<PlayerItem>();
+    item->composition = output.composition;
+    item->videoComposition = output.videoComposition;
+    item->audioMix = output.audioMix;
+    item->duration = 60;
+    const std::vector<double> times = scrubTimes();
+    std::vector<double> spent;
+    for (auto _ : state) {
+        CompositionPlayer player(Scheduler::main());
+        player.replaceCurrentItem(item);
+        player.seek(times.back());
+        pump(std::chrono::seconds(5), [&] { return paintedAt(*sink, output.plan, times.back()); });
+        for (const double t : times) {
+            QElapsedTimer timer;
+            timer.start();
+            player.seek(t);
+            pump(std::chrono::seconds(5), [&] { return paintedAt(*sink, output.plan, t); });
+            spent.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+    }
+    countTimes(state, spent);
+}
+BENCHMARK(BM_ScrubBackAndForth)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same drag by libavcodec, reading on where the position moves less than 3 s ahead and
+// seeking otherwise, as ours does, with nothing kept from earlier frames.
+void BM_ScrubPeerLibav(benchmark::State& state) {
+    if (film().empty()) return state.SkipWithError("the film could not be made");
+    const std::vector<double> times = scrubTimes();
+    std::vector<double> spent;
+    for (auto _ : state) spent = libavTimes(times, times.back(), true);
+    if (spent.empty()) return state.SkipWithError("no frame");
+    countTimes(state, spent);
+}
+BENCHMARK(BM_ScrubPeerLibav)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The decoder alone: from a seek to the full-size picture at the time, dropping the frames
 // nothing refers to on the way (1) or decoding every frame from the key frame (0).

@@ -56,8 +56,8 @@ struct CompositionFrameSource::State {
     };
     std::thread worker;
 
-    explicit State(std::shared_ptr<const Composition> composition)
-        : reader(std::move(composition)) {}
+    State(std::shared_ptr<const Composition> composition, std::size_t keptFrameBytes)
+        : reader(std::move(composition), keptFrameBytes) {}
 
     void run() {
         std::unique_lock guard(lock);
@@ -144,8 +144,8 @@ struct CompositionFrameSource::State {
 
 CompositionFrameSource::CompositionFrameSource(
     std::shared_ptr<const Composition> composition,
-    std::shared_ptr<const VideoComposition> videoComposition)
-    : state_(std::make_unique<State>(std::move(composition))) {
+    std::shared_ptr<const VideoComposition> videoComposition, std::size_t keptFrameBytes)
+    : state_(std::make_unique<State>(std::move(composition), keptFrameBytes)) {
     state_->videoComposition = std::move(videoComposition);
     if (state_->videoComposition) {
         state_->context = std::make_shared<CompositionRenderContext>(

@@ -27,7 +27,10 @@ namespace pelmora {
 
 class CompositionVideoReader {
 public:
-    explicit CompositionVideoReader(std::shared_ptr<const Composition> composition);
+    // With `keptFrameBytes`, the decoders keep the frames they pass, up to that many bytes
+    // all told, for times asked again (a drag going back).
+    explicit CompositionVideoReader(std::shared_ptr<const Composition> composition,
+                                    std::size_t keptFrameBytes = 0);
     ~CompositionVideoReader();
     CompositionVideoReader(const CompositionVideoReader&) = delete;
     CompositionVideoReader& operator=(const CompositionVideoReader&) = delete;
@@ -54,8 +57,10 @@ private:
 // asks for and hands them to the compositor.
 class CompositionFrameSource {
 public:
+    // `keptFrameBytes`: as the reader's.
     CompositionFrameSource(std::shared_ptr<const Composition> composition,
-                           std::shared_ptr<const VideoComposition> videoComposition);
+                           std::shared_ptr<const VideoComposition> videoComposition,
+                           std::size_t keptFrameBytes = 0);
     ~CompositionFrameSource();
 
     // The composed frame at t seconds (QImage::Format_ARGB32_Premultiplied, the render size);

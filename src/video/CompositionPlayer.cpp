@@ -20,6 +20,8 @@ namespace {
 
 // A time this close below a frame's start (in frames) counts as that frame.
 constexpr double kFrameSlack = 1e-4;
+// Decoded frames kept for a drag going back: 96 MiB, 32 frames of 1080 x 1920 (about a second).
+constexpr std::size_t kKeptFrameBytes = std::size_t(96) << 20;
 
 }  // namespace
 
@@ -154,8 +156,8 @@ struct CompositionPlayer::Renderer {
         if (request.item->composition != composition || !source) {
             source.reset();
             composition = request.item->composition;
-            source = std::make_unique<CompositionFrameSource>(composition,
-                                                              request.videoComposition);
+            source = std::make_unique<CompositionFrameSource>(
+                composition, request.videoComposition, kKeptFrameBytes);
         } else {
             source->setVideoComposition(request.videoComposition);
         }

@@ -2,6 +2,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/media/DecodedFrameCache.h"
 #include "platform/media/VideoDecoder.h"
 #include "video/CompositionPlayback.h"
 
@@ -16,6 +17,7 @@ struct CompositionVideoReader::State {
         std::unique_ptr<VideoDecoder> decoder;
     };
     std::unordered_map<std::int32_t, std::vector<Clip>> decoders;
+    std::shared_ptr<DecodedFrameCache> kept;  // shared by the decoders; null when none
 
     // Found without copying the path, so a warm frame allocates nothing here.
     VideoDecoder* decoder(std::int32_t trackID, const std::filesystem::path& file) {
@@ -23,13 +25,16 @@ struct CompositionVideoReader::State {
         for (Clip& clip : clips)
             if (clip.file == file) return clip.decoder.get();
         clips.push_back({file, VideoDecoder::open(file)});
+        if (kept && clips.back().decoder) clips.back().decoder->keepFramesIn(kept);
         return clips.back().decoder.get();
     }
 };
 
-CompositionVideoReader::CompositionVideoReader(std::shared_ptr<const Composition> composition)
+CompositionVideoReader::CompositionVideoReader(std::shared_ptr<const Composition> composition,
+                                               std::size_t keptFrameBytes)
     : state_(std::make_unique<State>()) {
     state_->composition = std::move(composition);
+    if (keptFrameBytes > 0) state_->kept = std::make_shared<DecodedFrameCache>(keptFrameBytes);
 }
 
 CompositionVideoReader::~CompositionVideoReader() = default;

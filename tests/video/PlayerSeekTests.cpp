@@ -96,7 +96,8 @@ TEST(PlayerSeek, TheFramePaintedLastIsTheFrameAskedLast) {
 
     // Bursts of seeks (frame numbers) asked without waiting: far apart, back and forth, across
     // the key frame at 60, the same frame twice, then ones that read on or go back a little
-    // after a burst whose decoding was cut short.
+    // after a burst whose decoding was cut short; then a drag back and forth across the key
+    // frame, one position at a time (frames the player kept show again).
     const std::vector<std::vector<int>> bursts = {
         {117, 59, 105, 12, 81, 118},
         {3, 110, 61, 60, 59},
@@ -106,6 +107,8 @@ TEST(PlayerSeek, TheFramePaintedLastIsTheFrameAskedLast) {
         {99},
         {1, 119, 58, 62, 7, 66, 30, 89, 44, 90},
         {0},
+        {48}, {52}, {57}, {61}, {66}, {71}, {68}, {63}, {59}, {56}, {50}, {45},
+        {49}, {58}, {64}, {60}, {53}, {40},
     };
     for (const std::vector<int>& burst : bursts) {
         int completed = 0;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/imaging/YuvSource.h"
+#include "platform/media/DecodedFrameCache.h"
 #include "platform/media/FFmpeg.h"
 #include "platform/media/ScalerPicture.h"
 
@@ -19,6 +20,9 @@ constexpr std::int64_t kTolerance = 1;
 constexpr std::int64_t kFarAhead = 3 * VideoDecoder::kTicksPerSecond;
 // Pictures kept for reuse.
 constexpr std::size_t kPooled = 4;
+// A seek a short way back decodes every frame this close before its time, for a drag going on
+// backwards to find kept: more makes that one seek dearer than the few it spares.
+constexpr int kDecodedBeforeBack = 8;
 
 // A decoded frame's planes, held by reference for a caller that takes them as they are.
 struct HeldPlanes {
@@ -40,10 +44,17 @@ struct Decoded {
     av::Frame frame = av::makeFrame();
     std::int64_t ticks = 0;
     bool valid = false;
+    bool keepable = false;  // given at or after the first key frame since the seek
     void clear() {
         av_frame_unref(frame.get());
         valid = false;
     }
+};
+
+// The frame on screen at a time: the decoder's own or one kept in the cache.
+struct Shown {
+    const AVFrame* frame = nullptr;
+    std::int64_t ticks = 0;
 };
 
 }  // namespace
@@ -71,6 +82,19 @@ struct VideoDecoder::State {
     // none before that packet.
     bool landing = false;
     std::int64_t landedAt = AV_NOPTS_VALUE;
+    // Frames passed are kept here for a time asked again; none without a cache. Only frames
+    // from the first key frame given after a seek on are kept (frames before it in display
+    // order may lack their references), each linked to the next one given unless a packet
+    // dropped unseen lies between them. While catching up only frames from `keepFrom` on are
+    // copied.
+    std::shared_ptr<DecodedFrameCache> cache;
+    bool keyFrameGiven = false;
+    std::int64_t droppedUpTo = AV_NOPTS_VALUE;  // ticks: the latest packet dropped since the seek
+    std::int64_t keepFrom = -1;
+    // A seek back (a playhead dragged back) decodes every frame within this many ticks before
+    // its time, so that the frames just before it are kept for the drag going on backwards.
+    std::int64_t decodedBefore = 0;
+    Shown given;  // what shownAt gave last
     // Asked before each frame decoded; the call under way ends once it answers true.
     const std::function<bool()>* stop = nullptr;
     bool stopped = false;
@@ -88,7 +112,10 @@ struct VideoDecoder::State {
     std::vector<std::shared_ptr<HeldPlanes>> heldPlanes;
     std::shared_ptr<const YuvSource> shownPlanes;
 
-    ~State() { sws_freeContext(scaler); }
+    ~State() {
+        sws_freeContext(scaler);
+        if (cache) cache->forget(cacheSource());
+    }
 
     std::int64_t ticksOf(const AVFrame& frame) const {
         std::int64_t pts = frame.best_effort_timestamp;
@@ -110,6 +137,8 @@ struct VideoDecoder::State {
                 }
                 into.ticks = t;
                 into.valid = true;
+                if (into.frame->key_frame) keyFrameGiven = true;
+                into.keepable = keyFrameGiven;
                 return true;
             }
             if (received != AVERROR(EAGAIN) || flushing) return false;
@@ -143,15 +172,27 @@ struct VideoDecoder::State {
         AVDiscard discard = AVDISCARD_DEFAULT;
         if (catchUpTo >= 0 && sent.pts != AV_NOPTS_VALUE) {
             const std::int64_t t = av_rescale_q(sent.pts - origin, stream->time_base, kTickBase);
-            if (t + 2 * frameTicks <= catchUpTo) {
+            if (t + std::max(2 * frameTicks, decodedBefore) <= catchUpTo) {
                 discard = AVDISCARD_NONREF;
                 latestSkippable =
                     latestSkippable == AV_NOPTS_VALUE ? t : std::max(latestSkippable, t);
+                droppedUpTo = droppedUpTo == AV_NOPTS_VALUE ? t : std::max(droppedUpTo, t);
                 ++skippablePackets;
             }
         }
         // Frame threads take the setting with each packet they are handed.
         decoder->skip_frame = discard;
+    }
+
+    std::uintptr_t cacheSource() const { return reinterpret_cast<std::uintptr_t>(this); }
+
+    // Keeps a frame leaving the decoder's hands; `next` is the frame given after it, if any.
+    void pass(const Decoded& frame, const Decoded* next) {
+        if (!cache || !frame.valid || !frame.keepable) return;
+        if (catchUpTo >= 0 && frame.ticks < keepFrom) return;
+        const bool linked = next && next->valid &&
+                            (droppedUpTo == AV_NOPTS_VALUE || frame.ticks >= droppedUpTo);
+        cache->keep(cacheSource(), *frame.frame, frame.ticks, linked ? next->ticks : -1);
     }
 
     void endCatchUp() {
@@ -163,6 +204,13 @@ struct VideoDecoder::State {
     // A seek for `ticks` to the key frame at or before `from` (ticks too, by default the same).
     void seek(std::int64_t ticks, bool skipping, std::int64_t from = -1) {
         ++seeks;
+        // A short way back from the frames at hand: a drag going backwards.
+        const bool back = cache && current.valid && ticks < current.ticks &&
+                          ticks + kFarAhead > current.ticks;
+        pass(current, &pending);
+        pass(pending, nullptr);
+        keyFrameGiven = false;
+        droppedUpTo = AV_NOPTS_VALUE;
         const std::int64_t position = from >= 0 ? from : std::max<std::int64_t>(ticks, 0);
         const std::int64_t target = origin + av_rescale_q(position, kTickBase, stream->time_base);
         if (av_seek_frame(input.get(), stream->index, target, AVSEEK_FLAG_BACKWARD) < 0)
@@ -175,6 +223,34 @@ struct VideoDecoder::State {
         drained = flushing = false;
         endCatchUp();
         if (skipping && skipsUnshown) catchUpTo = std::max<std::int64_t>(ticks, 0);
+        // A seek made again for the same time (from earlier) keeps the first one's window.
+        if (cache && from < 0) {
+            const int kept =
+                std::min(cache->capacity(decoder->width, decoder->height), kDecodedBeforeBack);
+            const std::int64_t window = back ? kept * frameTicks : 2 * frameTicks;
+            decodedBefore = back ? window : 0;
+            keepFrom = std::max<std::int64_t>(ticks, 0) - window;
+        }
+    }
+
+    // The frame on screen at `ticks`, from the frames at hand or kept; null when none.
+    const Shown* shownAt(std::int64_t ticks) {
+        if (cache) {
+            cache->asked(cacheSource(), ticks);
+            const bool atHand = current.valid && current.ticks <= ticks + kTolerance &&
+                                pending.valid && pending.ticks > ticks + kTolerance;
+            if (!atHand) {
+                if (const AVFrame* kept =
+                        cache->find(cacheSource(), ticks, kTolerance, &given.ticks)) {
+                    given.frame = kept;
+                    return &given;
+                }
+            }
+        }
+        const Decoded* decoded = frameAt(ticks);
+        if (!decoded) return nullptr;
+        given = {decoded->frame.get(), decoded->ticks};
+        return &given;
     }
 
     // The decoded frame on screen at `ticks`; null when none.
@@ -235,6 +311,7 @@ struct VideoDecoder::State {
                     }
                     break;
                 }
+                pass(current, &pending);
                 std::swap(current, pending);
                 pending.clear();
                 continue;
@@ -375,7 +452,7 @@ QImage VideoDecoder::pictureAt(std::int64_t ticks, const std::function<bool()>& 
     State& s = *state_;
     s.stopped = false;
     s.stop = &stop;
-    const Decoded* decoded = s.frameAt(ticks);
+    const Shown* decoded = s.shownAt(ticks);
     s.stop = nullptr;
     if (!decoded) {
         s.shownPlanes.reset();
@@ -422,6 +499,11 @@ bool VideoDecoder::stopped() const {
 }
 int VideoDecoder::seeks() const {
     return state_->seeks;
+}
+void VideoDecoder::keepFramesIn(std::shared_ptr<DecodedFrameCache> cache) {
+    State& s = *state_;
+    if (s.cache) s.cache->forget(s.cacheSource());
+    s.cache = std::move(cache);
 }
 void VideoDecoder::setSkipsUnshownFrames(bool skips) {
     state_->skipsUnshown = skips;

@@ -20,6 +20,7 @@
 namespace pelmora {
 
 struct YuvSource;
+class DecodedFrameCache;
 
 class VideoDecoder {
 public:
@@ -66,6 +67,11 @@ public:
     // later frames need them: a frame nothing refers to, well before the time, is dropped
     // unseen. On by default; off decodes every frame (the pictures are the same).
     void setSkipsUnshownFrames(bool skips);
+    // Frames passed are kept in `cache` (shared with other decoders, or null for none), and a
+    // time whose frame is kept there is shown from it without decoding. A seek a short way
+    // back then decodes every one of the few frames just before its time, so that those a drag
+    // going on backwards passes next are kept.
+    void keepFramesIn(std::shared_ptr<DecodedFrameCache> cache);
     // How many packets were handed over droppable so far.
     int skippablePackets() const;
 
