@@ -19,9 +19,9 @@ namespace {
 
 using testing::RawReply;
 
-constexpr const char* kToken = "0123456789abcdef0123456789abcdef";
+constexpr const char* kBridgeToken = "0123456789abcdef0123456789abcdef";
 
-const ToolTable& testTable() {
+const ToolTable& bridgeTestTable() {
     static const ToolTable table(testing::makeTestTools());
     return table;
 }
@@ -39,12 +39,13 @@ protected:
     }
 
     AgentBridge& make(McpEnvironment environment) {
-        bridge = std::make_unique<AgentBridge>(*app, testTable(), std::move(environment), defaults);
+        bridge = std::make_unique<AgentBridge>(*app, bridgeTestTable(), std::move(environment),
+                                               defaults);
         return *bridge;
     }
     // A running server on a port the system chose.
     AgentBridge& serve() {
-        make({0, kToken});
+        make({0, kBridgeToken});
         bridge->start();
         EXPECT_TRUE(bridge->isRunning());
         return *bridge;
@@ -60,7 +61,7 @@ protected:
         return RawReply::parse(testing::whileServing(
             [port, request = head + body] { return testing::exchange(port, {request}); }));
     }
-    RawReply post(const std::string& body) { return send("POST", "/mcp", kToken, body); }
+    RawReply post(const std::string& body) { return send("POST", "/mcp", kBridgeToken, body); }
 
     std::unique_ptr<AgentBridge> bridge;
 };
@@ -85,48 +86,49 @@ TEST_F(BridgeTest, HttpChecksAndJsonRpcMessages) {
     const std::string initialize =
         R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2024-11-05"}})";
     const Case cases[] = {
-        {"trailing slash", "POST", "/mcp/", kToken, "{}", "HTTP/1.1 404 Error", "application/json",
-         R"({"error":"not found"})"},
-        {"capitals", "POST", "/MCP", kToken, "{}", "HTTP/1.1 404 Error", "application/json",
+        {"trailing slash", "POST", "/mcp/", kBridgeToken, "{}", "HTTP/1.1 404 Error",
+         "application/json", R"({"error":"not found"})"},
+        {"capitals", "POST", "/MCP", kBridgeToken, "{}", "HTTP/1.1 404 Error", "application/json",
          R"({"error":"not found"})"},
         {"GET without a token", "GET", "/mcp", std::nullopt, "", "HTTP/1.1 401 Error",
          "application/json", R"({"error":"unauthorized"})"},
-        {"wrong token", "POST", "/mcp", std::string(kToken) + "0", "{}", "HTTP/1.1 401 Error",
+        {"wrong token", "POST", "/mcp", std::string(kBridgeToken) + "0", "{}", "HTTP/1.1 401 Error",
          "application/json", R"({"error":"unauthorized"})"},
-        {"GET with the token", "GET", "/mcp", kToken, "", "HTTP/1.1 405 Error", "<none>", ""},
-        {"empty body", "POST", "/mcp", kToken, "", "HTTP/1.1 200 OK", "application/json",
+        {"GET with the token", "GET", "/mcp", kBridgeToken, "", "HTTP/1.1 405 Error", "<none>", ""},
+        {"empty body", "POST", "/mcp", kBridgeToken, "", "HTTP/1.1 200 OK", "application/json",
          R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})"},
-        {"lone scalar", "POST", "/mcp", kToken, "42", "HTTP/1.1 200 OK", "application/json",
+        {"lone scalar", "POST", "/mcp", kBridgeToken, "42", "HTTP/1.1 200 OK", "application/json",
          R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})"},
-        {"empty batch", "POST", "/mcp", kToken, "[]", "HTTP/1.1 202 Accepted", "application/json",
-         ""},
-        {"batch with a number", "POST", "/mcp", kToken, "[{}, 1]", "HTTP/1.1 400 Error",
+        {"empty batch", "POST", "/mcp", kBridgeToken, "[]", "HTTP/1.1 202 Accepted",
+         "application/json", ""},
+        {"batch with a number", "POST", "/mcp", kBridgeToken, "[{}, 1]", "HTTP/1.1 400 Error",
          "application/json", R"({"error":"bad request"})"},
-        {"initialize and initialized", "POST", "/mcp", kToken,
+        {"initialize and initialized", "POST", "/mcp", kBridgeToken,
          "[" + initialize + R"(,{"jsonrpc":"2.0","method":"notifications/initialized"}])",
          "HTTP/1.1 200 OK", "application/json", ""},
-        {"tools/call without id", "POST", "/mcp", kToken,
+        {"tools/call without id", "POST", "/mcp", kBridgeToken,
          R"({"jsonrpc":"2.0","method":"tools/call","params":{"name":"echo","arguments":{"text":"x"}}})",
          "HTTP/1.1 202 Accepted", "application/json", ""},
-        {"id null", "POST", "/mcp", kToken, R"({"jsonrpc":"2.0","id":null,"method":"ping"})",
+        {"id null", "POST", "/mcp", kBridgeToken, R"({"jsonrpc":"2.0","id":null,"method":"ping"})",
          "HTTP/1.1 200 OK", "application/json", R"({"jsonrpc":"2.0","id":null,"result":{}})"},
-        {"unknown tool", "POST", "/mcp", kToken,
+        {"unknown tool", "POST", "/mcp", kBridgeToken,
          R"({"jsonrpc":"2.0","id":"a","method":"tools/call","params":{"name":"Echo"}})",
          "HTTP/1.1 200 OK", "application/json",
          R"({"jsonrpc":"2.0","id":"a","result":{"content":[{"type":"text","text":"Unknown tool Echo"}],"isError":true}})"},
-        {"tool call", "POST", "/mcp", kToken,
+        {"tool call", "POST", "/mcp", kBridgeToken,
          R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":{"name":"echo","arguments":{"text":"ab","times":2}}})",
          "HTTP/1.1 200 OK", "application/json",
          R"({"jsonrpc":"2.0","id":7,"result":{"content":[{"type":"text","text":"abab"}]}})"},
-        {"bad arguments", "POST", "/mcp", kToken,
+        {"bad arguments", "POST", "/mcp", kBridgeToken,
          R"({"jsonrpc":"2.0","id":8,"method":"tools/call","params":{"name":"echo","arguments":{"txt":"ab"}}})",
          "HTTP/1.1 200 OK", "application/json",
          R"({"jsonrpc":"2.0","id":8,"result":{"content":[{"type":"text","text":"echo: unknown argument txt. Expected: text, times."}],"isError":true}})"},
-        {"unknown method", "POST", "/mcp", kToken,
+        {"unknown method", "POST", "/mcp", kBridgeToken,
          R"({"jsonrpc":"2.0","id":2,"method":"resources/list"})", "HTTP/1.1 200 OK",
          "application/json",
          R"({"jsonrpc":"2.0","id":2,"error":{"code":-32601,"message":"Method not found: resources/list"}})"},
-        {"no method", "POST", "/mcp", kToken, R"({"id":3})", "HTTP/1.1 200 OK", "application/json",
+        {"no method", "POST", "/mcp", kBridgeToken, R"({"id":3})", "HTTP/1.1 200 OK",
+         "application/json",
          R"({"jsonrpc":"2.0","id":3,"error":{"code":-32601,"message":"Method not found: "}})"},
     };
     for (const Case& c : cases) {
@@ -168,7 +170,7 @@ TEST_F(BridgeTest, HttpChecksAndJsonRpcMessages) {
 
     // tools/list: the table in order, written once, with every schema.
     const Json list = Json::parse(post(R"({"jsonrpc":"2.0","id":5,"method":"tools/list"})").body);
-    EXPECT_EQ(list["result"], Json::parse(testTable().toolsListResult()));
+    EXPECT_EQ(list["result"], Json::parse(bridgeTestTable().toolsListResult()));
     EXPECT_EQ(list["result"]["tools"][0]["name"], "echo");
 
     // A tool that waits for a worker answers once it is back on the main thread.
@@ -191,7 +193,7 @@ TEST_F(BridgeTest, ARepliesThatCannotBeWrittenIsAnInternalError) {
         .name = "garbled",
         .description = "Answers bytes that are not text.",
         .run = [](Json) -> Task<ToolOutput> { co_return ToolOutput::text("\xFF\xFE"); }}});
-    AgentBridge other(*app, broken, {0, kToken}, defaults);
+    AgentBridge other(*app, broken, {0, kBridgeToken}, defaults);
     auto garbled = testing::runTask(other.handleMessage(
         Json::parse(R"({"id":"x","method":"tools/call","params":{"name":"garbled"}})")));
     EXPECT_EQ(
@@ -246,7 +248,7 @@ TEST_F(BridgeTest, SetUpTextsByteForByte) {
     settings->setMcpPort(70000);
     EXPECT_EQ(b.endpointURL(), "http://127.0.0.1:19555/mcp");
     // By default the bridge program is beside this executable.
-    AgentBridge fresh(*app, testTable(), {}, defaults);
+    AgentBridge fresh(*app, bridgeTestTable(), {}, defaults);
     EXPECT_TRUE(fresh.bridgeProgram().ends_with("/pelmora-mcp"));
 
     const std::string& text = AgentBridge::instructions();
@@ -278,7 +280,7 @@ TEST_F(BridgeTest, StartStopAndTheBusyPort) {
     ::getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length);
     const std::uint16_t busy = ntohs(address.sin_port);
 
-    AgentBridge& b = make({busy, kToken});
+    AgentBridge& b = make({busy, kBridgeToken});
     b.startIfEnabled();  // PELMORA_MCP_PORT names a port: it tries
     EXPECT_FALSE(b.isRunning());
     EXPECT_EQ(b.port(), 0);
@@ -288,12 +290,12 @@ TEST_F(BridgeTest, StartStopAndTheBusyPort) {
     ::close(holder);
 
     // Neither the setting nor the environment: nothing starts.
-    AgentBridge& idle = make({std::nullopt, kToken});
+    AgentBridge& idle = make({std::nullopt, kBridgeToken});
     idle.startIfEnabled();
     EXPECT_FALSE(idle.isRunning());
 
     // Port 0 lets the system choose; the endpoint shows the bound port, also after a stop.
-    AgentBridge& running = make({0, kToken});
+    AgentBridge& running = make({0, kBridgeToken});
     running.start();
     ASSERT_TRUE(running.isRunning());
     const std::uint16_t bound = running.port();
@@ -308,7 +310,7 @@ TEST_F(BridgeTest, StartStopAndTheBusyPort) {
     // The mcpEnabled setting starts it on the mcpPort setting.
     settings->setMcpEnabled(true);
     settings->setMcpPort(0);
-    AgentBridge& enabled = make({std::nullopt, kToken});
+    AgentBridge& enabled = make({std::nullopt, kBridgeToken});
     enabled.startIfEnabled();
     EXPECT_TRUE(enabled.isRunning());
 }

@@ -16,7 +16,8 @@
 namespace pelmora::testing {
 namespace {
 
-constexpr const char* noProject = "No project is open. Call create_project or open_project first.";
+constexpr const char* frameNoProject =
+    "No project is open. Call create_project or open_project first.";
 
 class FrameToolsTest : public CoreToolTest {
 protected:
@@ -45,9 +46,9 @@ protected:
 };
 
 TEST_F(FrameToolsTest, EveryToolNeedsAnOpenProject) {
-    EXPECT_EQ(call("render_frame").text, noProject);
-    EXPECT_EQ(call("freeze_frame", {{"time", 1}}).text, noProject);
-    EXPECT_EQ(call("export_video").text, noProject);
+    EXPECT_EQ(call("render_frame").text, frameNoProject);
+    EXPECT_EQ(call("freeze_frame", {{"time", 1}}).text, frameNoProject);
+    EXPECT_EQ(call("export_video").text, frameNoProject);
 }
 
 TEST_F(FrameToolsTest, RenderFrameShowsTheMontageAtATimeOrTheCurrentPage) {

@@ -12,7 +12,8 @@
 namespace pelmora::testing {
 namespace {
 
-constexpr const char* noProject = "No project is open. Call create_project or open_project first.";
+constexpr const char* motionNoProject =
+    "No project is open. Call create_project or open_project first.";
 constexpr const char* nothingToShow = "Nothing to show: no such clips.";
 
 class MotionToolsTest : public CoreToolTest {
@@ -44,9 +45,9 @@ protected:
 };
 
 TEST_F(MotionToolsTest, EveryToolNeedsAnOpenProject) {
-    EXPECT_EQ(call("animate", {{"clips", Json::array()}}).text, noProject);
-    EXPECT_EQ(call("auto_animate", {{"style", "punchy"}}).text, noProject);
-    EXPECT_EQ(call("render_motion").text, noProject);
+    EXPECT_EQ(call("animate", {{"clips", Json::array()}}).text, motionNoProject);
+    EXPECT_EQ(call("auto_animate", {{"style", "punchy"}}).text, motionNoProject);
+    EXPECT_EQ(call("render_motion").text, motionNoProject);
 }
 
 TEST_F(MotionToolsTest, AnimateAppliesThePlanAsOneStep) {

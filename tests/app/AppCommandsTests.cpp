@@ -890,7 +890,7 @@ TEST_F(AppCommandsTest, OpenFileMakesAPhotoOrMontageProject) {
 // --- On a real display -------------------------------------------------------------------------
 
 // Runs xdotool on the display; false when it did not run to its end.
-bool xdotool(const QString& display, const QStringList& arguments) {
+bool xdotoolSucceeds(const QString& display, const QStringList& arguments) {
     QProcess tool;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("DISPLAY", display);
@@ -932,7 +932,7 @@ TEST(MenuBarScreen, APageMenuOpenOnARealDisplay) {
     // window when the first click lands); once it shows, the arrow keys walk on to the page menus.
     bool opened = false;
     for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
-        ASSERT_TRUE(xdotool(display.display(), {"mousemove", "24", "10", "click", "1"}));
+        ASSERT_TRUE(xdotoolSucceeds(display.display(), {"mousemove", "24", "10", "click", "1"}));
         opened = testing::runEventsUntil([&] { return menuShows(200); }, std::chrono::seconds(15));
     }
     ASSERT_TRUE(opened) << "the application menu did not open";
@@ -951,7 +951,7 @@ TEST(MenuBarScreen, APageMenuOpenOnARealDisplay) {
     bool tall = false;
     for (int i = 0; i < 18 && !tall; ++i) {
         const QImage before = screen;
-        ASSERT_TRUE(xdotool(display.display(), {"key", "Right"}));
+        ASSERT_TRUE(xdotoolSucceeds(display.display(), {"key", "Right"}));
         testing::runEventsUntil([&] { return differs(before); }, std::chrono::seconds(5));
         tall = i >= 6 &&
                testing::runEventsUntil([&] { return menuShows(4000); }, std::chrono::seconds(2));

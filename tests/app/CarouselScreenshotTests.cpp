@@ -15,6 +15,7 @@
 #include <QTcpSocket>
 
 #include "model/Json.h"
+#include "support/BuildPaths.h"
 #include "support/EventLoopWait.h"
 #include "support/ui/DesktopRun.h"
 #include "support/ui/UiProbes.h"
@@ -53,7 +54,7 @@ TEST_F(CarouselOnXvfb, MakeCarouselThroughTheBridgeOpensTheHookPage) {
     bridgeEnvironment.insert("PELMORA_MCP_URL", url);
     bridgeEnvironment.insert("PELMORA_MCP_TOKEN", token);
     bridge.setProcessEnvironment(bridgeEnvironment);
-    bridge.start(PELMORA_MCP_BINARY, {});
+    bridge.start(pelmora::testing::mcpBinary(), {});
     ASSERT_TRUE(bridge.waitForStarted(10000));
     const Json slides = Json::array({{{"title", "Night trains are back"}, {"text", "Where to go first"}},
                                      {{"title", "Book early"}, {"text", "Couchettes go fast."}},

@@ -16,6 +16,7 @@
 #include <QProcessEnvironment>
 
 #include "platform/ScratchFolder.h"
+#include "support/BuildPaths.h"
 #include "support/WhisperTestModel.h"
 #include "sound/Translator.h"
 
@@ -113,7 +114,7 @@ protected:
         QProcess process;
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(QString::fromStdString(scratch.path().string()));
-        process.start(PELMORA_APP_BINARY, arguments);
+        process.start(pelmora::testing::appBinary(), arguments);
         HeadlessOutcome run;
         if (!process.waitForStarted() || !process.waitForFinished(240000)) {
             process.kill();

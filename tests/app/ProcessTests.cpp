@@ -21,6 +21,7 @@
 #include "platform/ui/LinkHandoff.h"
 #include "state/MediaLibrary.h"
 #include "storage/JsonCoders.h"
+#include "support/BuildPaths.h"
 #include "support/EventLoopWait.h"
 #include "support/ui/UiTest.h"
 
@@ -49,7 +50,7 @@ TEST(PelmoraProcess, SigtermRightAfterAnEditLeavesTheProjectOnDisk) {
     env.insert("PELMORA_MCP_TOKEN", "0f1e2d3c4b5a69788796a5b4c3d2e1f0");
     app.setProcessEnvironment(env);
     app.setReadChannel(QProcess::StandardError);
-    app.start(PELMORA_APP_BINARY, {});
+    app.start(pelmora::testing::appBinary(), {});
     ASSERT_TRUE(app.waitForStarted());
     std::string errors;
     std::smatch found;
@@ -104,7 +105,7 @@ public:
         env.insert("PELMORA_MCP_TOKEN", kToken);
         app_.setProcessEnvironment(env);
         app_.setReadChannel(QProcess::StandardError);
-        app_.start(PELMORA_APP_BINARY, {});
+        app_.start(pelmora::testing::appBinary(), {});
     }
     ~McpRun() {
         if (app_.state() != QProcess::NotRunning) {
@@ -208,7 +209,7 @@ TEST(PelmoraProcess, ASecondProcessForwardsItsLinkAndExits) {
 
     QProcess second;
     second.setProcessEnvironment(env);
-    second.start(PELMORA_APP_BINARY, {"pelmora://auth?token=abc"});
+    second.start(pelmora::testing::appBinary(), {"pelmora://auth?token=abc"});
     ASSERT_TRUE(testing::runEventsUntil([&] { return second.state() == QProcess::NotRunning; }));
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
     EXPECT_EQ(received, QStringList{"pelmora://auth?token=abc"});
@@ -220,7 +221,7 @@ TEST(PelmoraProcess, TheRunCommandRegistersTheLinkHandler) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_DATA_HOME", QString::fromStdString((scratch / "data").string()));
     install.setProcessEnvironment(env);
-    install.start(QString(PELMORA_SOURCE_ROOT) + "/scripts/install-link-handler.sh",
+    install.start(QString(pelmora::testing::sourceRoot()) + "/scripts/install-link-handler.sh",
                   {"/opt/Pel mora/pelmora"});
     ASSERT_TRUE(install.waitForFinished(30000));
     EXPECT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();

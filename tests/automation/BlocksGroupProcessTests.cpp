@@ -18,6 +18,7 @@
 #include "automation/DemoFilms.h"
 #include "editor/ProjectEditor.h"
 #include "editor/ProjectEditorBlocks.h"
+#include "support/BuildPaths.h"
 #include "support/CommandOutput.h"
 #include "support/ShotRunProcess.h"
 #include "video/CompositionStills.h"
@@ -133,7 +134,7 @@ TEST_F(BlocksGroupProcess, SheetsCapturesAndTheReelExportedWithoutTheStrap) {
     EXPECT_LT(fromPlain, fromStrapped);
     EXPECT_LT(fromPlain, 20.0) << "the frame is the reel without the strap";
     std::error_code ignored;
-    std::filesystem::copy_file(frameFile, std::filesystem::path(PELMORA_UI_SHOTS_DIR) / "shot-run" / "blocks" / "reel-frame-1s.png",
+    std::filesystem::copy_file(frameFile, std::filesystem::path(pelmora::testing::uiShotsFolder()) / "shot-run" / "blocks" / "reel-frame-1s.png",
                                std::filesystem::copy_options::overwrite_existing, ignored);
 }
 

@@ -19,6 +19,7 @@
 
 #include "automation/ShotCapture.h"
 #include "platform/ScratchFolder.h"
+#include "support/BuildPaths.h"
 #include "support/CommandOutput.h"
 #include "support/KeptMedia.h"
 #include "support/ShotRunProcess.h"
@@ -534,7 +535,7 @@ TEST_F(OptInGroupsProcess, Workspace3DBuildsTheTitleAndShootsBothSelections) {
 TEST_F(OptInGroupsProcess, Workspace3DOnAnXDisplay) {
     testing::XvfbSession display;
     ASSERT_TRUE(display.isRunning()) << display.error();
-    QProcess& app = display.start(PELMORA_APP_BINARY,
+    QProcess& app = display.start(pelmora::testing::appBinary(),
                                   {"--shot", QString::fromStdString(out().string()), "--only", "3dui"},
                                   testing::childRunEnvironment(scratch));
     ASSERT_TRUE(app.waitForStarted(10000));

@@ -18,6 +18,7 @@
 #include "automation/SelfTest.h"
 #include "platform/ScratchFolder.h"
 #include "render/SubjectMatte.h"
+#include "support/BuildPaths.h"
 #include "support/CommandOutput.h"
 #include "support/ShotRunProcess.h"
 
@@ -45,7 +46,7 @@ QImage sceneShot(const SceneRun& run, const std::string& name, const std::string
     for (const std::string& line : run.lines)
         announced = announced || line.starts_with("SHOT " + file.string() + " ");
     if (!announced) return {};
-    const auto kept = std::filesystem::path(PELMORA_UI_SHOTS_DIR) / "shot-run" / group;
+    const auto kept = std::filesystem::path(pelmora::testing::uiShotsFolder()) / "shot-run" / group;
     std::filesystem::create_directories(kept);
     std::filesystem::copy_file(file, kept / file.filename(),
                                std::filesystem::copy_options::overwrite_existing);

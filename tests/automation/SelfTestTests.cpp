@@ -29,6 +29,7 @@
 #include "platform/ScratchFolder.h"
 #include "platform/net/Endpoints.h"
 #include "render/SubjectMatte.h"
+#include "support/BuildPaths.h"
 #include "support/EventLoopWait.h"
 #include "support/FalTestServer.h"
 #include "support/SpeechFixtures.h"
@@ -224,7 +225,7 @@ TEST_F(SelfTestFamilies, TheMCPChecksPassAgainstTheRealServerAndBridge) {
     bridge->start();
     ASSERT_TRUE(bridge->isRunning());
     SelfTest::Options options;
-    options.bridgeHelper = std::filesystem::path(PELMORA_MCP_BINARY);
+    options.bridgeHelper = std::filesystem::path(pelmora::testing::mcpBinary());
     await(SelfTest::runMCPChecks(makeSession(), bridge, options));
     bridge->stop();
 

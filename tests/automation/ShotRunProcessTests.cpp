@@ -17,6 +17,7 @@
 
 #include "automation/ShotCapture.h"
 #include "platform/ScratchFolder.h"
+#include "support/BuildPaths.h"
 #include "support/CommandOutput.h"
 #include "support/ShotRunProcess.h"
 #include "support/ui/XvfbSession.h"
@@ -40,7 +41,7 @@ std::map<std::string, std::filesystem::path> checkShots(const testing::ChildRunO
         const QImage picture(QString::fromStdString(file.string()));
         // A subject cut out of its picture is transparent around it by design.
         if (found[2] != "31-cutout") EXPECT_FALSE(Shots::isMostlyTransparent(picture)) << line;
-        const auto kept = std::filesystem::path(PELMORA_UI_SHOTS_DIR) / "shot-run" / label;
+        const auto kept = std::filesystem::path(pelmora::testing::uiShotsFolder()) / "shot-run" / label;
         std::filesystem::create_directories(kept);
         std::filesystem::copy_file(file, kept / file.filename(),
                                    std::filesystem::copy_options::overwrite_existing);
@@ -61,7 +62,7 @@ TEST(ShotRunProcess, ARunOffScreenWritesTheHomeMotionAndRenderGroups) {
     app.setProcessEnvironment(environment);
     app.setWorkingDirectory(QString::fromStdString(scratch.path().string()));
     // A relative folder, made with its parents.
-    app.start(PELMORA_APP_BINARY,
+    app.start(pelmora::testing::appBinary(),
               {"--shot", "runs/out", "--offscreen", "--only", "home,selftest,motion,render"});
     ASSERT_TRUE(app.waitForStarted(10000));
     const testing::ChildRunOutput output = testing::waitForChildRun(app, std::chrono::seconds(900));
@@ -193,7 +194,7 @@ TEST(ShotRunProcess, OnAnXDisplayTheWindowIsPlacedAndShotAtItsSize) {
     testing::XvfbSession display;
     ASSERT_TRUE(display.isRunning()) << display.error();
     QProcess& app = display.start(
-        PELMORA_APP_BINARY,
+        pelmora::testing::appBinary(),
         {"--shot", QString::fromStdString((scratch / "out").string()), "--only", "home"},
         testing::childRunEnvironment(scratch));
     ASSERT_TRUE(app.waitForStarted(10000));

@@ -14,6 +14,7 @@
 
 #include "automation/ShotCapture.h"
 #include "platform/ScratchFolder.h"
+#include "support/BuildPaths.h"
 #include "support/ShotRunProcess.h"
 #include "support/ui/XvfbSession.h"
 
@@ -33,7 +34,7 @@ std::vector<std::string> reportLines(const testing::ChildRunOutput& output) {
 std::map<std::string, QImage> uiShots(const testing::ChildRunOutput& output, const std::string& label) {
     std::map<std::string, QImage> shots;
     const std::regex shot(R"(SHOT (.+/([^/]+)\.png) (\d+)x(\d+))");
-    const auto kept = std::filesystem::path(PELMORA_UI_SHOTS_DIR) / "shot-run" / label;
+    const auto kept = std::filesystem::path(pelmora::testing::uiShotsFolder()) / "shot-run" / label;
     std::filesystem::create_directories(kept);
     for (const std::string& line : output.lines) {
         std::smatch found;
@@ -180,7 +181,7 @@ TEST(UITestProcess, OnAnXDisplayBothGroupsRunAsOffScreen) {
     testing::XvfbSession display;
     ASSERT_TRUE(display.isRunning()) << display.error();
     QProcess& app = display.start(
-        PELMORA_APP_BINARY,
+        pelmora::testing::appBinary(),
         {"--shot", QString::fromStdString((scratch / "out").string()), "--only", "uitest,gestures"},
         testing::childRunEnvironment(scratch));
     ASSERT_TRUE(app.waitForStarted(10000));

@@ -19,13 +19,13 @@ namespace {
 
 using namespace Blocks;
 
-std::vector<std::string> partNames(const Scene& scene) {
+std::vector<std::string> makerPartNames(const Scene& scene) {
     std::vector<std::string> names;
     for (const Part& part : scene.parts) names.push_back(part.layer.name);
     return names;
 }
 
-const Part& partNamed(const Scene& scene, const std::string& name) {
+const Part& makerPartNamed(const Scene& scene, const std::string& name) {
     for (const Part& part : scene.parts)
         if (part.layer.name == name) return part;
     ADD_FAILURE() << "no part " << name;
@@ -36,7 +36,7 @@ double fontSize(const Part& part) {
     return part.layer.content.get<LayerContent::Text>()->style.size;
 }
 
-double ink(const Part& part) {
+double partInk(const Part& part) {
     return std::max(part.layer.frame.width() - 0.2 * fontSize(part), 0.0);
 }
 
@@ -207,7 +207,7 @@ TEST(NameStraps, PartsSizesAndTimes) {
                     k.kind, "Katherine Johnson-Goble", role ? "Research mathematician" : "  ",
                     maxWidth, 1.5);
                 const Scene scene = Maker{block}.makeScene();
-                EXPECT_EQ(partNames(scene), role ? k.withRole : k.withoutRole);
+                EXPECT_EQ(makerPartNames(scene), role ? k.withRole : k.withoutRole);
                 EXPECT_DOUBLE_EQ(scene.reach, k.reach * 1.5);
                 EXPECT_EQ(scene.built, 1.0);
                 EXPECT_EQ(scene.exit, 0.4);
@@ -235,71 +235,74 @@ TEST(NameStraps, GeometryFollowsTheMeasuredTexts) {
     };
     {  // Underline: the rule follows the longer ink, 6u under the name.
         const Scene s = scene(BlockKind::underline, "An unusually long role line here");
-        const Part& name = partNamed(s, "Name");
-        const Part& rule = partNamed(s, "Rule");
-        const Part& role = partNamed(s, "Role");
-        EXPECT_DOUBLE_EQ(rule.layer.frame.width(), std::max(ink(name), ink(role)));
+        const Part& name = makerPartNamed(s, "Name");
+        const Part& rule = makerPartNamed(s, "Rule");
+        const Part& role = makerPartNamed(s, "Role");
+        EXPECT_DOUBLE_EQ(rule.layer.frame.width(), std::max(partInk(name), partInk(role)));
         EXPECT_DOUBLE_EQ(rule.layer.frame.minY(), name.layer.frame.height() + 6 * u);
         EXPECT_DOUBLE_EQ(role.layer.frame.minY(), rule.layer.frame.maxY() + 14 * u);
         EXPECT_EQ(rule.origin, (Point{0, 0.5}));
         EXPECT_EQ(s.size.height, std::ceil(role.layer.frame.maxY()));
         const Scene bare = scene(BlockKind::underline, "");
-        EXPECT_EQ(bare.size.height, std::ceil(partNamed(bare, "Name").layer.frame.height() + 12 * u));
+        EXPECT_EQ(bare.size.height,
+                  std::ceil(makerPartNamed(bare, "Name").layer.frame.height() + 12 * u));
     }
     {  // Bold block: the box hugs the name's ink, the tag hangs under it in its window.
         const Scene s = scene(BlockKind::boldBlock, "Pioneer");
-        const Part& box = partNamed(s, "Block");
-        const Part& name = partNamed(s, "Name");
-        const Part& tag = partNamed(s, "Tag");
-        EXPECT_DOUBLE_EQ(box.layer.frame.width(), ink(name) + 64 * u);
+        const Part& box = makerPartNamed(s, "Block");
+        const Part& name = makerPartNamed(s, "Name");
+        const Part& tag = makerPartNamed(s, "Tag");
+        EXPECT_DOUBLE_EQ(box.layer.frame.width(), partInk(name) + 64 * u);
         EXPECT_DOUBLE_EQ(box.layer.frame.height(), name.layer.frame.height() + 38 * u);
         EXPECT_EQ(name.revealRect, box.layer.frame);
         EXPECT_EQ(tag.window, tag.layer.frame);
-        EXPECT_EQ(partNamed(s, "Role").window, tag.layer.frame);
+        EXPECT_EQ(makerPartNamed(s, "Role").window, tag.layer.frame);
         EXPECT_EQ(tag.layer.frame.minY(), box.layer.frame.maxY());
     }
     {  // Clean bar: a 12u strip shows between the tab and its cover.
         const Scene s = scene(BlockKind::cleanBar, "Pioneer");
-        EXPECT_EQ(partNamed(s, "Card edge").layer.frame, (Rect{{12 * u, 0}, {24 * u, s.size.height}}));
-        EXPECT_EQ(partNamed(s, "Card").layer.cornerRadius, 16 * u);
-        EXPECT_EQ(partNamed(s, "Tab").revealRect, partNamed(s, "Card").layer.frame);
+        EXPECT_EQ(makerPartNamed(s, "Card edge").layer.frame,
+                  (Rect{{12 * u, 0}, {24 * u, s.size.height}}));
+        EXPECT_EQ(makerPartNamed(s, "Card").layer.cornerRadius, 16 * u);
+        EXPECT_EQ(makerPartNamed(s, "Tab").revealRect, makerPartNamed(s, "Card").layer.frame);
     }
     {  // Side rule: the bar stands from 4u to 4u above the bottom.
         const Scene s = scene(BlockKind::sideRule, "Pioneer");
-        const Part& role = partNamed(s, "Role");
-        EXPECT_EQ(partNamed(s, "Bar").layer.frame,
+        const Part& role = makerPartNamed(s, "Role");
+        EXPECT_EQ(makerPartNamed(s, "Bar").layer.frame,
                   (Rect{{0, 4 * u}, {8 * u, role.layer.frame.maxY() - 8 * u}}));
-        EXPECT_EQ(role.layer.frame.minY(), partNamed(s, "Name").layer.frame.height() - 4 * u);
+        EXPECT_EQ(role.layer.frame.minY(), makerPartNamed(s, "Name").layer.frame.height() - 4 * u);
     }
     {  // Soft pill: semicircle ends and a centred dot.
         const Scene s = scene(BlockKind::softPill, "Pioneer");
-        const Part& pill = partNamed(s, "Pill");
+        const Part& pill = makerPartNamed(s, "Pill");
         EXPECT_EQ(pill.layer.cornerRadius, pill.layer.frame.height() / 2);
-        EXPECT_DOUBLE_EQ(partNamed(s, "Dot").layer.frame.midY(), pill.layer.frame.midY());
+        EXPECT_DOUBLE_EQ(makerPartNamed(s, "Dot").layer.frame.midY(), pill.layer.frame.midY());
         EXPECT_EQ(pill.origin, (Point{0, 1}));
     }
     {  // Stack bars: the role bar is indented 14u, 8u below, revealed from the right.
         const Scene s = scene(BlockKind::stackBars, "Pioneer");
-        const Part& nameBar = partNamed(s, "Name bar");
-        const Part& roleBar = partNamed(s, "Role bar");
-        EXPECT_DOUBLE_EQ(nameBar.layer.frame.width(), 60 * u + ink(partNamed(s, "Name")));
+        const Part& nameBar = makerPartNamed(s, "Name bar");
+        const Part& roleBar = makerPartNamed(s, "Role bar");
+        EXPECT_DOUBLE_EQ(nameBar.layer.frame.width(), 60 * u + partInk(makerPartNamed(s, "Name")));
         EXPECT_EQ(roleBar.layer.frame.minX(), 14 * u);
         EXPECT_EQ(roleBar.layer.frame.minY(), nameBar.layer.frame.maxY() + 8 * u);
         EXPECT_EQ(roleBar.revealFrom, Edge::right);
-        EXPECT_EQ(partNamed(s, "Role").revealRect, roleBar.layer.frame);
+        EXPECT_EQ(makerPartNamed(s, "Role").revealRect, roleBar.layer.frame);
     }
     {  // Colour block: the ink follows the accent; the glow takes its colour.
         BlockContent block = testing::strap(BlockKind::colorBlock, "Ada", "Maths", 0, u);
         block.accent = RGBA{1, 1, 0, 1};
         const Scene s = Maker{block}.makeScene();
-        const TextStyle& role = partNamed(s, "Role").layer.content.get<LayerContent::Text>()->style;
+        const TextStyle& role =
+            makerPartNamed(s, "Role").layer.content.get<LayerContent::Text>()->style;
         EXPECT_EQ(role.fill, Fill::color(RGBA{kDarkInk.r, kDarkInk.g, kDarkInk.b, 0.86}));
-        EXPECT_EQ(partNamed(s, "Block").layer.effects.shadow->color, (RGBA{1, 1, 0, 0.34}));
+        EXPECT_EQ(makerPartNamed(s, "Block").layer.effects.shadow->color, (RGBA{1, 1, 0, 0.34}));
     }
     {  // Kicker: the name starts 10u under the chip; the chip drops in from above its box.
         const Scene s = scene(BlockKind::kicker, "Pioneer");
-        const Part& chip = partNamed(s, "Chip");
-        EXPECT_EQ(partNamed(s, "Name").layer.frame.minY(), chip.layer.frame.maxY() + 10 * u);
+        const Part& chip = makerPartNamed(s, "Chip");
+        EXPECT_EQ(makerPartNamed(s, "Name").layer.frame.minY(), chip.layer.frame.maxY() + 10 * u);
         EXPECT_EQ(chip.enter.at(0).from, -chip.layer.frame.height() - 4 * u);
         EXPECT_EQ(scene(BlockKind::kicker, " ").parts.front().layer.frame.minY(), 0);
     }

@@ -16,9 +16,9 @@ using namespace Blocks;
 using testing::probe;
 using testing::Rgba8;
 
-const RGBA kGreen{0, 1, 0, 1};
+const RGBA kStrapGreen{0, 1, 0, 1};
 
-struct Frame {
+struct StrapFrame {
     std::shared_ptr<const Scene> scene;
     QImage pixels;
     double pad = 0;  // pixels; k = 1 (layer at the scene's size, scale 1)
@@ -29,9 +29,9 @@ struct Frame {
     }
 };
 
-Frame drawStrap(BlockContent block, double time, double duration = 4) {
-    block.accent = kGreen;
-    Frame frame;
+StrapFrame drawStrap(BlockContent block, double time, double duration = 4) {
+    block.accent = kStrapGreen;
+    StrapFrame frame;
     frame.scene = Kept::fetchScene(block);
     const Layer layer = testing::blockLayer(block, Rect{{0, 0}, frame.scene->size});
     const LayerPicture picture = renderImage(block, layer, time, duration, {}, 1);
@@ -40,7 +40,7 @@ Frame drawStrap(BlockContent block, double time, double duration = 4) {
     return frame;
 }
 
-const Part& partNamed(const Scene& scene, const std::string& name) {
+const Part& strapPartNamed(const Scene& scene, const std::string& name) {
     for (const Part& part : scene.parts)
         if (part.layer.name == name) return part;
     ADD_FAILURE() << "no part " << name;
@@ -53,7 +53,7 @@ bool isAccent(const Rgba8& p) {
 
 // White ink (the name's letters) in a column range of the picture: grey pixels at least
 // `level` bright and opaque (premultiplied).
-int whitePixels(const Frame& frame, double fromX, double toX, int level = 220) {
+int whitePixels(const StrapFrame& frame, double fromX, double toX, int level = 220) {
     int count = 0;
     for (int y = 0; y < frame.pixels.height(); ++y)
         for (int x = std::max(0, int(frame.pad + fromX));
@@ -64,7 +64,7 @@ int whitePixels(const Frame& frame, double fromX, double toX, int level = 220) {
     return count;
 }
 
-int maxAlpha(const QImage& pixels) {
+int strapMaxAlpha(const QImage& pixels) {
     int most = 0;
     for (int y = 0; y < pixels.height(); ++y)
         for (int x = 0; x < pixels.width(); ++x) most = std::max(most, probe(pixels, x, y).a);
@@ -73,15 +73,15 @@ int maxAlpha(const QImage& pixels) {
 
 TEST(NameStrapPixels, UnderlineRuleGrowsAfterTheName) {
     const BlockContent block = testing::strap(BlockKind::underline, "Ada Lovelace", "Countess");
-    const Frame early = drawStrap(block, 0.2);
+    const StrapFrame early = drawStrap(block, 0.2);
     const Scene& scene = *early.scene;
-    const Rect rule = partNamed(scene, "Rule").layer.frame;
-    const Rect name = partNamed(scene, "Name").layer.frame;
+    const Rect rule = strapPartNamed(scene, "Rule").layer.frame;
+    const Rect name = strapPartNamed(scene, "Name").layer.frame;
     EXPECT_GT(whitePixels(early, 0, name.width(), 60), 50);  // the name is fading in
     for (double x : {2.0, rule.width() / 2, rule.width() - 2})
         EXPECT_FALSE(isAccent(early.at(x, rule.midY()))) << x;
 
-    const Frame built = drawStrap(block, 1.0);
+    const StrapFrame built = drawStrap(block, 1.0);
     EXPECT_TRUE(isAccent(built.at(rule.width() - 1.5, rule.midY())));
     EXPECT_TRUE(isAccent(built.at(rule.width() / 2, rule.midY())));
     EXPECT_LT(built.at(rule.width() + 1.5, rule.midY()).g, 60);
@@ -90,11 +90,11 @@ TEST(NameStrapPixels, UnderlineRuleGrowsAfterTheName) {
 TEST(NameStrapPixels, MaskRevealEdgeAtItsMidpoint) {
     const BlockContent block = testing::strap(BlockKind::maskReveal, "Ada Lovelace", "");
     // The reveal runs from 0.16 over 0.5 s on a symmetric curve: half at 0.41.
-    const Frame half = drawStrap(block, 0.41);
-    const double W = partNamed(*half.scene, "Name").layer.frame.width();
+    const StrapFrame half = drawStrap(block, 0.41);
+    const double W = strapPartNamed(*half.scene, "Name").layer.frame.width();
     EXPECT_GT(whitePixels(half, 0, W / 2 - 1), 100);
     EXPECT_EQ(whitePixels(half, W / 2 + 1, W + 10), 0);
-    const Frame whole = drawStrap(block, 1.0);
+    const StrapFrame whole = drawStrap(block, 1.0);
     EXPECT_GT(whitePixels(whole, W / 2 + 1, W + 10), 100);
     EXPECT_EQ(whitePixels(drawStrap(block, 0.1), 0, W + 10), 0);
 }
@@ -103,8 +103,8 @@ TEST(NameStrapPixels, StackBarsWipeFromBothSides) {
     const BlockContent block = testing::strap(BlockKind::stackBars, "Ada Lovelace", "Countess");
     const Curve curve = Curve::bezier(0.22, 1, 0.36, 1);
     // The name bar wipes from the left from 0.1 s over 0.5 s: halfway in time at 0.35.
-    const Frame nameHalf = drawStrap(block, 0.35);
-    const Rect nameBar = partNamed(*nameHalf.scene, "Name bar").layer.frame;
+    const StrapFrame nameHalf = drawStrap(block, 0.35);
+    const Rect nameBar = strapPartNamed(*nameHalf.scene, "Name bar").layer.frame;
     const double edge = curve.evaluate(0.5) * nameBar.width();
     const Rgba8 inside = nameHalf.at(edge - 2, nameBar.minY() + 4);
     EXPECT_EQ(inside.a, 255);
@@ -113,8 +113,8 @@ TEST(NameStrapPixels, StackBarsWipeFromBothSides) {
     EXPECT_EQ(nameHalf.at(edge + 2, nameBar.midY()).a, 0);  // the name is cut there too
 
     // The role bar wipes from the right from 0.34 s: halfway in time at 0.59.
-    const Frame roleHalf = drawStrap(block, 0.59);
-    const Rect roleBar = partNamed(*roleHalf.scene, "Role bar").layer.frame;
+    const StrapFrame roleHalf = drawStrap(block, 0.59);
+    const Rect roleBar = strapPartNamed(*roleHalf.scene, "Role bar").layer.frame;
     const double from = roleBar.maxX() - curve.evaluate(0.5) * roleBar.width();
     EXPECT_TRUE(isAccent(roleHalf.at(from + 2, roleBar.minY() + 3)));
     EXPECT_EQ(roleHalf.at(from - 2, roleBar.minY() + 3).a, 0);
@@ -122,13 +122,13 @@ TEST(NameStrapPixels, StackBarsWipeFromBothSides) {
 
 TEST(NameStrapPixels, SideRuleBarGrowsDownwards) {
     const BlockContent block = testing::strap(BlockKind::sideRule, "Ada Lovelace", "Countess");
-    const Frame half = drawStrap(block, 0.35);
-    const Rect bar = partNamed(*half.scene, "Bar").layer.frame;
+    const StrapFrame half = drawStrap(block, 0.35);
+    const Rect bar = strapPartNamed(*half.scene, "Bar").layer.frame;
     const double grown = Curve::bezier(0.25, 1, 0.5, 1).evaluate(0.5) * bar.height();
     EXPECT_TRUE(isAccent(half.at(bar.midX(), bar.minY() + 6)));
     EXPECT_TRUE(isAccent(half.at(bar.midX(), bar.minY() + grown - 3)));
     EXPECT_FALSE(isAccent(half.at(bar.midX(), bar.minY() + grown + 3)));
-    const Frame built = drawStrap(block, 1.0);
+    const StrapFrame built = drawStrap(block, 1.0);
     EXPECT_TRUE(isAccent(built.at(bar.midX(), bar.maxY() - 6)));
 }
 
@@ -139,11 +139,11 @@ TEST(NameStrapPixels, EveryStrapBuildsHoldsAndLeavesWithinItsExit) {
           BlockKind::softPill, BlockKind::stackBars}) {
         SCOPED_TRACE(std::string(getId(kind)));
         const BlockContent block = testing::strap(kind, "Ada Lovelace", "Countess");
-        EXPECT_EQ(maxAlpha(drawStrap(block, 0.0, 3).pixels), 0);
-        EXPECT_EQ(maxAlpha(drawStrap(block, 1.5, 3).pixels), 255);
+        EXPECT_EQ(strapMaxAlpha(drawStrap(block, 0.0, 3).pixels), 0);
+        EXPECT_EQ(strapMaxAlpha(drawStrap(block, 1.5, 3).pixels), 255);
         // The exit takes the last 0.4 s; every leave ends within 0.34 s of its start. A rule
         // scaled to nothing may leave a trace of a level or two.
-        EXPECT_LE(maxAlpha(drawStrap(block, 2.99, 3).pixels), 2);
+        EXPECT_LE(strapMaxAlpha(drawStrap(block, 2.99, 3).pixels), 2);
     }
 }
 

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/BuildPaths.h"
+
 extern char** environ;
 
 namespace pelmora {
@@ -55,10 +57,10 @@ Run runBridge(const std::map<std::string, const char*>& variables, const std::st
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    char binary[] = PELMORA_MCP_BINARY;
-    char* argv[] = {binary, nullptr};
+    std::string binary = pelmora::testing::mcpBinary();
+    char* argv[] = {binary.data(), nullptr};
     pid_t pid = -1;
-    int spawned = posix_spawn(&pid, binary, &actions, nullptr, argv, envp.data());
+    int spawned = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
     ::close(out[1]);

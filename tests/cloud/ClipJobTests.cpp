@@ -19,7 +19,7 @@ using testing::MediaFixtures;
 using testing::failureText;
 using testing::startJob;
 
-std::string fileBytes(const std::filesystem::path& path) {
+std::string clipFileBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
@@ -31,7 +31,7 @@ protected:
     void SetUp() override {
         GenerationTest::SetUp();
         fal.setStatusNames({"COMPLETED"});
-        fal.serve("clip.mp4", fileBytes(MediaFixtures::get("landscape.mp4")), "video/mp4");
+        fal.serve("clip.mp4", clipFileBytes(MediaFixtures::get("landscape.mp4")), "video/mp4");
         fal.serve("other.mp4", "not a clip", "video/mp4");
         fal.setResultJSON({{"video", {{"url", fal.fileURL("clip.mp4")}}},
                            {"zextra", {{"url", fal.fileURL("other.mp4")}}}});

@@ -14,7 +14,7 @@ using nlohmann::json;
 using testing::FalTestServer;
 using testing::GenerationTest;
 using testing::Reports;
-using Answer = FalTestServer::Answer;
+using FalAnswer = FalTestServer::Answer;
 
 constexpr const char* ellipsis = "\xE2\x80\xA6";
 
@@ -33,7 +33,7 @@ protected:
 };
 
 TEST_F(FalClientTest, SubmitsPollsWithGrowingPausesAndFetchesTheResult) {
-    fal.setStatuses(std::vector<Answer>(10, {200, R"({"status":"IN_PROGRESS"})"}));
+    fal.setStatuses(std::vector<FalAnswer>(10, {200, R"({"status":"IN_PROGRESS"})"}));
     fal.setResultJSON({{"images", {{{"url", "https://cdn/a.png"}}}}});
     const auto job = start("fal-ai/nano-banana-2", {{"prompt", "a cat"}, {"num_images", 1}});
     const double pauses[] = {0.8,          1,           1.25,           1.5625,
@@ -152,10 +152,9 @@ TEST_F(FalClientTest, TheKeyGoesToNoAddressOutsideTheQueue) {
         {"https://" + fal.url().substr(7) + "/requests/x/status", fal.url() + "/requests/x"},
     };
     for (const Case& c : cases) {
-        fal.setSubmitAnswer(Answer{200, json{{"request_id", "x"},
-                                             {"status_url", c.status},
-                                             {"response_url", c.response}}
-                                            .dump()});
+        fal.setSubmitAnswer(FalAnswer{
+            200, json{{"request_id", "x"}, {"status_url", c.status}, {"response_url", c.response}}
+                     .dump()});
         const auto result = finish(start());
         EXPECT_EQ(testing::failureText(result), FalClient::foreignAddressMessage) << c.status;
     }
@@ -164,7 +163,7 @@ TEST_F(FalClientTest, TheKeyGoesToNoAddressOutsideTheQueue) {
 }
 
 TEST_F(FalClientTest, AnUndecodableSubmissionFailsWithTheDecodersError) {
-    fal.setSubmitAnswer(Answer{200, R"({"request_id":"x","status_url":5})"});
+    fal.setSubmitAnswer(FalAnswer{200, R"({"request_id":"x","status_url":5})"});
     const auto result = finish(start());
     ASSERT_TRUE(result.failed());
     EXPECT_THROW(std::rethrow_exception(result.error()), JsonDecodeError);

@@ -27,10 +27,10 @@ using testing::failureText;
 using testing::runEventsUntil;
 using testing::startJob;
 
-constexpr const char* signInHint =
+constexpr const char* centerSignInHint =
     "Sign in to Pelmora (Settings \xE2\x86\x92 Account) or add your fal key to generate.";
 
-std::string pngBytes(int width, int height, QColor color) {
+std::string centerPngBytes(int width, int height, QColor color) {
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     image.fill(color);
     QByteArray bytes;
@@ -99,7 +99,7 @@ TEST_F(GenerationTest, RunCountsJobsAndRecordsSpendingOnlyAfterOwnKeySuccess) {
 
     // No route: nothing sent, the count back where it was.
     const auto none = finish(startJob(center->run("fal-ai/x", json::object(), {}, 0.5)));
-    EXPECT_EQ(failureText(none), signInHint);
+    EXPECT_EQ(failureText(none), centerSignInHint);
     EXPECT_EQ(center->activeCount(), 0);
     EXPECT_TRUE(fal.requests().empty());
 
@@ -253,7 +253,7 @@ TEST(GenerationTags, FromPrompts) {
 }
 
 TEST_F(GenerationTest, ResultsAreDecodedOrDownloadedAndSaved) {
-    const std::string png = pngBytes(6, 4, Qt::red);
+    const std::string png = centerPngBytes(6, 4, Qt::red);
     fal.serve("out.png", png, "image/png");
 
     const auto inline_ = finish(startJob(center->fetchResult("data:image/png;base64," +

@@ -17,10 +17,10 @@ using testing::GenerationTest;
 using testing::failureText;
 using testing::startJob;
 
-constexpr const char* signInHint =
+constexpr const char* editSignInHint =
     "Sign in to Pelmora (Settings \xE2\x86\x92 Account) or add your fal key to generate.";
 
-std::string pngBytes(int width, int height, QColor color) {
+std::string editPngBytes(int width, int height, QColor color) {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(color);
     QByteArray bytes;
@@ -47,7 +47,7 @@ protected:
         fal.setResultJSON({{"images", {{{"url", fal.fileURL("edit.jpg")}},
                                        {{"url", fal.fileURL("second.png")}}}}});
     }
-    const std::string picture = pngBytes(6, 5, Qt::red);
+    const std::string picture = editPngBytes(6, 5, Qt::red);
     const std::string pictureURL = GenerationCenter::pngDataURL(picture);
 };
 
@@ -111,7 +111,7 @@ TEST_F(PictureEditTest, PromptEditsChooseTheirRowAndRequest) {
 
 TEST_F(PictureEditTest, FillAndEnhance) {
     useKey();
-    const std::string mask = pngBytes(6, 5, Qt::white);
+    const std::string mask = editPngBytes(6, 5, Qt::white);
     struct Case {
         std::string card, prompt, path;
         json body;
@@ -150,10 +150,10 @@ TEST_F(PictureEditTest, FailuresShowOnTheCard) {
     auto job = startJob(center->editImage(picture, "night", std::nullopt));
     ASSERT_EQ(library->pending().size(), 1u);
     const auto none = finish(job);
-    EXPECT_EQ(failureText(none), signInHint);
+    EXPECT_EQ(failureText(none), editSignInHint);
     ASSERT_EQ(library->pending().size(), 1u);
     EXPECT_TRUE(library->pending()[0].failed);
-    EXPECT_EQ(library->pending()[0].status, signInHint);
+    EXPECT_EQ(library->pending()[0].status, editSignInHint);
     clock.advanceSeconds(8);
     EXPECT_TRUE(library->pending().empty());
     EXPECT_TRUE(fal.requests().empty());

@@ -206,7 +206,7 @@ TEST_F(PlayheadKeyframesTest, StepsSkipKeyframesRightAtThePlayhead) {
 }
 
 // Moves a layer 10 points to the right.
-void nudge(Layer& layer) {
+void nudgeLayer(Layer& layer) {
     layer.frame.origin.x += 10;
 }
 
@@ -218,7 +218,7 @@ TEST_F(PlayheadKeyframesTest, EditsAtThePlayheadBecomeKeyframesOnAnimatedClips) 
     const Project before = editor.getProject();
     editor.setSelectedClips({clipID(editor, 0), clipID(editor, 1)});
     editor.setPlayhead(1);
-    editor.updateSelectedClips("Move", false, nudge);
+    editor.updateSelectedClips("Move", false, nudgeLayer);
 
     const Clip& a = clipAt(editor, 0);
     EXPECT_EQ(a.layer.frame, before.timeline.tracks[0].clips[0].layer.frame);  // rests
@@ -242,16 +242,16 @@ TEST_F(PlayheadKeyframesTest, LiveEditsAtThePlayheadMakeOneEntryPerGesture) {
     const Project start = editor.getProject();
     editor.setSelectedClips({clipID(editor, 1)});
 
-    editor.updateSelectedClips("Opacity", true, nudge);
-    editor.updateSelectedClips("Opacity", true, nudge);
+    editor.updateSelectedClips("Opacity", true, nudgeLayer);
+    editor.updateSelectedClips("Opacity", true, nudgeLayer);
     clock.advanceSeconds(0.7);  // the timed gesture ends by itself
 
     editor.beginGesture("Resize");
-    editor.updateClipAtPlayheadLive(clipID(editor, 0), nudge);
-    editor.updateClipAtPlayheadLive(clipID(editor, 0), nudge);
+    editor.updateClipAtPlayheadLive(clipID(editor, 0), nudgeLayer);
+    editor.updateClipAtPlayheadLive(clipID(editor, 0), nudgeLayer);
     editor.endGesture();
 
-    editor.updateClipAtPlayheadLive(clipID(editor, 0), nudge);  // opens "Edit"
+    editor.updateClipAtPlayheadLive(clipID(editor, 0), nudgeLayer);  // opens "Edit"
     editor.endGesture();
 
     EXPECT_EQ(clipAt(editor, 0).layer.frame.origin.x, 40);

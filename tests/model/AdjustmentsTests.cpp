@@ -14,7 +14,7 @@ namespace {
 using testing::throughText;
 
 template <class T>
-std::string decodeError(const std::string& text) {
+std::string adjustmentDecodeError(const std::string& text) {
     return testing::decodeError<T>(text, true);
 }
 
@@ -337,7 +337,7 @@ TEST(AdjustmentsJson, RequiredKeysAndWrongTypesFail) {
          R"(No value associated with key "luminance". (at grading.shadows.luminance))"},
     };
     for (const auto& [text, message] : cases)
-        EXPECT_EQ(decodeError<Adjustments>(text), message) << text;
+        EXPECT_EQ(adjustmentDecodeError<Adjustments>(text), message) << text;
 }
 
 TEST(FilterPresetValue, JsonAndEquality) {
@@ -347,11 +347,11 @@ TEST(FilterPresetValue, JsonAndEquality) {
     EXPECT_NE(p, (FilterPreset{"vivid", 0.7}));
     EXPECT_NE(p, (FilterPreset{"Vivid", 0.8}));
     EXPECT_NE(hashValue(p), hashValue(FilterPreset{"noir", 0.8}));
-    EXPECT_EQ(decodeError<FilterPreset>(R"({"id":"vivid"})"),
+    EXPECT_EQ(adjustmentDecodeError<FilterPreset>(R"({"id":"vivid"})"),
               R"(No value associated with key "intensity". (at intensity))");
-    EXPECT_EQ(decodeError<FilterPreset>(R"({"intensity":1})"),
+    EXPECT_EQ(adjustmentDecodeError<FilterPreset>(R"({"intensity":1})"),
               R"(No value associated with key "id". (at id))");
-    EXPECT_EQ(decodeError<FilterPreset>(R"({"id":3,"intensity":1})"),
+    EXPECT_EQ(adjustmentDecodeError<FilterPreset>(R"({"id":3,"intensity":1})"),
               "Expected to decode String but found a number instead. (at id)");
 }
 

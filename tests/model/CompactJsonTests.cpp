@@ -36,13 +36,13 @@ std::string writtenInSteps(const Json& object, std::span<const JsonMember> membe
 
 // Every test runs twice: through the widest escaping this processor has, and through the plain
 // one forced, so each is held to the library's own writer whatever the processor.
-class CompactJson : public testing::TestWithParam<bool> {
+class CompactJson : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override { json_escape::forcePlainEscaping(GetParam()); }
     void TearDown() override { json_escape::forcePlainEscaping(false); }
 };
 
-INSTANTIATE_TEST_SUITE_P(Escaping, CompactJson, testing::Values(false, true),
+INSTANTIATE_TEST_SUITE_P(Escaping, CompactJson, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Plain" : "Widest"; });
 
 // Every value must come out exactly as the library's own compact writer puts it.

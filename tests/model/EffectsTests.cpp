@@ -11,22 +11,22 @@ using testing::decodeError;
 
 using testing::throughText;
 
-const RGBA red{1, 0, 0, 1};
+const RGBA effectRed{1, 0, 0, 1};
 const RGBA half{0.25, 0.5, 0.75, 0.5};
 
 // Every effect present, each with distinct numbers.
 Effects allEffects() {
     Effects e;
     e.shadow = ShadowEffect{half, 12, -3.5, 8};
-    e.outline = OutlineEffect{red, 4, StrokePosition::center};
+    e.outline = OutlineEffect{effectRed, 4, StrokePosition::center};
     e.glow = GlowEffect{half, 30, 0.6};
     e.duotone = DuotoneEffect{RGBA{0, 0, 0.2, 1}, RGBA{1, 0.9, 0.8, 1}};
     e.chromaKey = ChromaKeyEffect{RGBA{0, 1, 0, 1}, 0.4, 0.1, 0.5};
-    e.innerShadow = InnerShadowEffect{red, 10, 60, -60};
+    e.innerShadow = InnerShadowEffect{effectRed, 10, 60, -60};
     e.innerGlow = InnerGlowEffect{half, 120, 1};
-    e.colorOverlay = ColorOverlayEffect{red, BlendMode::multiply, 0.75};
+    e.colorOverlay = ColorOverlayEffect{effectRed, BlendMode::multiply, 0.75};
     e.gradientOverlay =
-        GradientOverlayEffect{{{red, 0.2}, {half, 0.1}}, 359.5, BlendMode::screen, 0};
+        GradientOverlayEffect{{{effectRed, 0.2}, {half, 0.1}}, 359.5, BlendMode::screen, 0};
     e.bevel = BevelEffect{5, 0.1, 135, RGBA{1, 1, 1, 0.8}, RGBA{0, 0, 0, 0.6}, true};
     return e;
 }
@@ -140,7 +140,7 @@ TEST(EffectsJson, WritesOnlyPresentEffectsAndRoundTrips) {
         R"({"shadow":{"blur":12,"color":{"a":0.5,"b":0,"g":0,"r":0},"offsetX":0,"offsetY":6}})");
 
     Effects bevel;
-    bevel.bevel = BevelEffect{3, 1, 120, red, red, false};
+    bevel.bevel = BevelEffect{3, 1, 120, effectRed, effectRed, false};
     EXPECT_EQ(json::encode(bevel)["bevel"]["emboss"], false);
     auto read = json::decode<Effects>(json::parse(
         R"({"bevel":{"size":3,"depth":1,"angle":120,"emboss":false,)"
@@ -158,7 +158,7 @@ TEST(EffectsJson, OutlinePositionIsOptional) {
     EXPECT_FALSE(json::encode(e)["outline"].contains("position"));
 
     for (auto p : allCases<StrokePosition>()) {
-        OutlineEffect o{red, 2, p};
+        OutlineEffect o{effectRed, 2, p};
         EXPECT_EQ(json::encode(o)["position"], getRawValue(p));
         EXPECT_EQ(o.getResolvedPosition(), p);
         EXPECT_EQ(throughText(o), o);
@@ -214,8 +214,8 @@ TEST(EffectsValue, EqualityAndHashFollowMembers) {
 
     // The same record under another member is another value.
     Effects s1, s2;
-    s1.shadow = ShadowEffect{red, 1, 2, 3};
-    s2.innerShadow = InnerShadowEffect{red, 1, 2, 3};
+    s1.shadow = ShadowEffect{effectRed, 1, 2, 3};
+    s2.innerShadow = InnerShadowEffect{effectRed, 1, 2, 3};
     EXPECT_NE(s1, s2);
     EXPECT_NE(hashValue(s1), hashValue(s2));
 }

@@ -18,7 +18,7 @@ namespace {
 
 using testing::decodeError;
 
-Json roundTrip(const Json& j) {
+Json projectRoundTrip(const Json& j) {
     return json::parse(json::dump(j));
 }
 
@@ -86,7 +86,7 @@ TEST(CanvasFormat, PresetsAndJson) {
     EXPECT_EQ(
         json::dump(j),
         R"({"id":"youtube","name":"YouTube video","prefersVideo":true,"size":[1920,1080],"symbol":"play.rectangle"})");
-    EXPECT_EQ(json::decode<CanvasFormat>(roundTrip(j)), presets[1]);
+    EXPECT_EQ(json::decode<CanvasFormat>(projectRoundTrip(j)), presets[1]);
     Json missing = j;
     missing.erase("symbol");
     EXPECT_EQ(decodeError<CanvasFormat>(missing), "No value associated with key \"symbol\".");
@@ -165,13 +165,13 @@ TEST(Design, LookupsAndJson) {
     Json j = json::encode(d);
     EXPECT_EQ(j.size(), 6u);
     EXPECT_FALSE(j.contains("guides"));
-    EXPECT_EQ(json::decode<Design>(roundTrip(j)), d);
+    EXPECT_EQ(json::decode<Design>(projectRoundTrip(j)), d);
     d.guides = std::vector<PageGuide>{};
     EXPECT_EQ(json::dump(json::encode(d)["guides"]), "[]");
-    EXPECT_NE(json::decode<Design>(roundTrip(json::encode(d))), json::decode<Design>(j));
+    EXPECT_NE(json::decode<Design>(projectRoundTrip(json::encode(d))), json::decode<Design>(j));
     d.guides->push_back({Uuid::random(), PageGuide::Axis::horizontal, 540});
-    EXPECT_EQ(json::decode<Design>(roundTrip(json::encode(d))), d);
-    EXPECT_EQ(hashValue(json::decode<Design>(roundTrip(json::encode(d)))), hashValue(d));
+    EXPECT_EQ(json::decode<Design>(projectRoundTrip(json::encode(d))), d);
+    EXPECT_EQ(hashValue(json::decode<Design>(projectRoundTrip(json::encode(d)))), hashValue(d));
 
     j["guides"] = nullptr;
     EXPECT_FALSE(json::decode<Design>(j).guides);

@@ -9,7 +9,7 @@ namespace {
 
 using testing::decodeError;
 
-Clip makeClip(double start, double duration) {
+Clip timelineClip(double start, double duration) {
     Clip c;
     c.layer.name = "Shot";
     c.layer.content = LayerContent::video(MediaContent{Uuid::random()});
@@ -19,7 +19,7 @@ Clip makeClip(double start, double duration) {
     return c;
 }
 
-Track makeTrack(TrackKind kind, std::vector<Clip> clips, bool isMain = false) {
+Track timelineTrack(TrackKind kind, std::vector<Clip> clips, bool isMain = false) {
     Track t;
     t.kind = kind;
     t.clips = std::move(clips);
@@ -27,12 +27,12 @@ Track makeTrack(TrackKind kind, std::vector<Clip> clips, bool isMain = false) {
     return t;
 }
 
-Json roundTrip(const Json& j) {
+Json timelineRoundTrip(const Json& j) {
     return json::parse(json::dump(j));
 }
 
 Clip fullClip() {
-    Clip c = makeClip(1.5, 4);
+    Clip c = timelineClip(1.5, 4);
     c.trimIn = 0.25;
     c.speed = 2;
     c.volume = 0.5;
@@ -79,9 +79,9 @@ TEST(TimelineRecord, DefaultTimelineAndItsJson) {
 
 TEST(TimelineRecord, FullTimelineRoundTripsThroughText) {
     Timeline t = Timeline::makeDefault();
-    t.tracks.edit(0, [](Track& tr) { tr.clips = {makeClip(0, 2), fullClip()}; });
-    t.tracks.push_back(makeTrack(TrackKind::caption, {makeClip(1, 1)}));
-    Track audio = makeTrack(TrackKind::audio, {});
+    t.tracks.edit(0, [](Track& tr) { tr.clips = {timelineClip(0, 2), fullClip()}; });
+    t.tracks.push_back(timelineTrack(TrackKind::caption, {timelineClip(1, 1)}));
+    Track audio = timelineTrack(TrackKind::audio, {});
     audio.isMuted = audio.isHidden = audio.isLocked = true;
     t.tracks.push_back(audio);
     t.fps = 60;
@@ -103,32 +103,32 @@ TEST(TimelineRecord, FullTimelineRoundTripsThroughText) {
 }
 
 TEST(TimelineRecord, PlainClipWritesTwelveKeys) {
-    Clip c = makeClip(0, 3);
+    Clip c = timelineClip(0, 3);
     Json j = json::encode(c);
     EXPECT_EQ(j.size(), 12u);
     for (const char* key : {"id", "layer", "start", "duration", "trimIn", "speed", "volume",
                             "fadeIn", "fadeOut", "motionIn", "motionOut", "kenBurns"})
         EXPECT_TRUE(j.contains(key)) << key;
     EXPECT_EQ(j["motionIn"], "none");
-    EXPECT_EQ(json::decode<Clip>(roundTrip(j)), c);
+    EXPECT_EQ(json::decode<Clip>(timelineRoundTrip(j)), c);
 
     c.speedRamp = SpeedRamp{{{0, 1}, {1, 2}}, std::nullopt};
     j = json::encode(c);
     EXPECT_EQ(j.size(), 13u);
     EXPECT_EQ(json::dump(j["speedRamp"]), R"({"points":[{"at":0,"speed":1},{"at":1,"speed":2}]})");
 
-    Json full = roundTrip(json::encode(fullClip()));
+    Json full = timelineRoundTrip(json::encode(fullClip()));
     EXPECT_EQ(full.size(), 24u);
     EXPECT_EQ(full["motionLoop"], "float");
     EXPECT_EQ(json::dump(full["motionOutOptions"]), "{}");
 
-    Clip notFinite = makeClip(0, 3);
+    Clip notFinite = timelineClip(0, 3);
     notFinite.duration = std::numeric_limits<double>::infinity();
     EXPECT_THROW(json::encode(notFinite), JsonEncodeError);
 }
 
 TEST(TimelineRecord, OptionalAndRequiredKeys) {
-    const Clip c = makeClip(0, 3);
+    const Clip c = timelineClip(0, 3);
     const Json clip = json::encode(c);
     Json noBehind = clip;
     noBehind["behindSubject"] = nullptr;
@@ -263,11 +263,11 @@ TEST(TimelineLookups, LocateFindAndMainTrack) {
     EXPECT_TRUE(t.tracks.empty());
 
     EXPECT_TRUE(Timeline::makeDefault().isEmpty());
-    Clip target = makeClip(0, 1);
+    Clip target = timelineClip(0, 1);
     target.behindSubject = true;
-    t.tracks = {makeTrack(TrackKind::video, {}),
-                makeTrack(TrackKind::overlay, {makeClip(0, 1)}, true),
-                makeTrack(TrackKind::text, {makeClip(0, 1), target, target})};
+    t.tracks = {timelineTrack(TrackKind::video, {}),
+                timelineTrack(TrackKind::overlay, {timelineClip(0, 1)}, true),
+                timelineTrack(TrackKind::text, {timelineClip(0, 1), target, target})};
     EXPECT_EQ(t.findMainTrackIndex(), 1u);
     EXPECT_FALSE(t.isEmpty());
     EXPECT_EQ(t.locateClip(target.id), (ClipLocation{2, 1}));
@@ -284,8 +284,8 @@ TEST(TimelineLookups, LocateFindAndMainTrack) {
     t.tracks.edit(1, [](Track& tr) { tr.isMain = false; });
     EXPECT_EQ(t.findMainTrackIndex(), 0u);
     Timeline onlyEmptyMain;
-    onlyEmptyMain.tracks = {makeTrack(TrackKind::audio, {}),
-                            makeTrack(TrackKind::video, {makeClip(0, 1)})};
+    onlyEmptyMain.tracks = {timelineTrack(TrackKind::audio, {}),
+                            timelineTrack(TrackKind::video, {timelineClip(0, 1)})};
     EXPECT_FALSE(onlyEmptyMain.isEmpty());  // a clip on a track that is not main counts
 }
 
@@ -299,9 +299,10 @@ TEST(TimelineLookups, EnsureMainTrackGivesATimelineWithoutTracksOne) {
 
     // Tracks that exist are left as they are, with or without a main one.
     Timeline marked;
-    marked.tracks = {makeTrack(TrackKind::audio, {}), makeTrack(TrackKind::video, {}, true)};
+    marked.tracks = {timelineTrack(TrackKind::audio, {}),
+                     timelineTrack(TrackKind::video, {}, true)};
     Timeline unmarked;
-    unmarked.tracks = {makeTrack(TrackKind::overlay, {makeClip(0, 1)})};
+    unmarked.tracks = {timelineTrack(TrackKind::overlay, {timelineClip(0, 1)})};
     for (auto [timeline, index] : {std::pair{marked, 1u}, std::pair{unmarked, 0u}}) {
         const Timeline before = timeline;
         EXPECT_EQ(timeline.ensureMainTrack(), index);

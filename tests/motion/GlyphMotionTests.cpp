@@ -15,7 +15,7 @@ namespace {
 
 using P = MotionPreset;
 using Phase = MotionState::Phase;
-constexpr double pi = std::numbers::pi;
+constexpr double kPi = std::numbers::pi;
 
 GlyphSlot letter(int index, int count) {
     GlyphSlot s;
@@ -383,7 +383,7 @@ TEST(GlyphLoopPose, WaveAndRainbow) {
                 1e-12);
     slot.index = 2;
     EXPECT_NEAR(MotionState::glyphLoopPose(LoopMotion::wave, slot, 0.3).offset.dy,
-                0.12 * std::sin(2 * pi * (0.27 - 0.18)), 1e-12);
+                0.12 * std::sin(2 * kPi * (0.27 - 0.18)), 1e-12);
     EXPECT_EQ(MotionState::glyphLoopPose(LoopMotion::pulse, slot, 0.3), GlyphPose{});
 
     struct Case {

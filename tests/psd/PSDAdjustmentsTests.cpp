@@ -13,14 +13,14 @@ namespace {
 using test::BigEndian;
 using Content = AdjustmentLayerContent;
 
-BigEndian& id(BigEndian& b, std::string_view key) {
+BigEndian& adjustmentId(BigEndian& b, std::string_view key) {
     if (key.size() == 4) return b.u32(0).text(key);
     return b.u32(key.size()).text(key);
 }
-BigEndian descriptor(std::uint32_t items) {
+BigEndian adjustmentDescriptor(std::uint32_t items) {
     BigEndian b;
     b.u32(16).u32(1).u16(0);
-    id(b, "null").u32(items);
+    adjustmentId(b, "null").u32(items);
     return b;
 }
 PSDBytes floats(float exposure, float offset, float gamma) {
@@ -111,19 +111,19 @@ std::vector<Case> cases() {
             selective.u16(0).u16(0).u16(0).u16(0);
         }
     }
-    BigEndian vibrance = descriptor(1);
-    id(vibrance, "vibrance").text("long").u32(150);
-    BigEndian blackWhite = descriptor(3);
-    id(blackWhite, "Rd  ").text("long").u32(350);
-    id(blackWhite, "Grn ").text("UntF").text("#Prc").f64(-250);
-    id(blackWhite, "useTint").text("bool").u8(1);
-    BigEndian tinted = descriptor(2);
-    id(tinted, "useTint").text("bool").u8(1);
-    id(tinted, "tintColor").text("Objc").u32(1).u16(0);
-    id(tinted, "RGBC").u32(3);
-    id(tinted, "Rd  ").text("doub").f64(255);
-    id(tinted, "Grn ").text("doub").f64(0);
-    id(tinted, "Bl  ").text("doub").f64(51);
+    BigEndian vibrance = adjustmentDescriptor(1);
+    adjustmentId(vibrance, "vibrance").text("long").u32(150);
+    BigEndian blackWhite = adjustmentDescriptor(3);
+    adjustmentId(blackWhite, "Rd  ").text("long").u32(350);
+    adjustmentId(blackWhite, "Grn ").text("UntF").text("#Prc").f64(-250);
+    adjustmentId(blackWhite, "useTint").text("bool").u8(1);
+    BigEndian tinted = adjustmentDescriptor(2);
+    adjustmentId(tinted, "useTint").text("bool").u8(1);
+    adjustmentId(tinted, "tintColor").text("Objc").u32(1).u16(0);
+    adjustmentId(tinted, "RGBC").u32(3);
+    adjustmentId(tinted, "Rd  ").text("doub").f64(255);
+    adjustmentId(tinted, "Grn ").text("doub").f64(0);
+    adjustmentId(tinted, "Bl  ").text("doub").f64(51);
     const PSDBytes lab = BigEndian{}.u16(3).u32(6000).u32(2000).u32(static_cast<std::uint32_t>(-500)).u32(75).u8(0).bytes;
     const PSDBytes xyz = BigEndian{}.u16(3).u32(70000).u32(65536).u32(54000).u32(120).u8(1).bytes;
     const PSDBytes filterHSB = BigEndian{}.u16(2).u16(1).u16(0).u16(65535).u16(65535).u16(0).u32(30).u8(1).bytes;
@@ -297,9 +297,9 @@ TEST(PSDAdjustments, EncodersWriteTheirExactBytes) {
     Content vibrance = Content::makeDefault(AdjustmentKind::vibrance);
     vibrance.adjustments.vibrance = 0.005;
     vibrance.adjustments.saturation = -7;
-    BigEndian wantVibrance = descriptor(2);
-    id(wantVibrance, "vibrance").text("long").u32(1);
-    id(wantVibrance, "Strt").text("long").u32(static_cast<std::uint32_t>(-100));
+    BigEndian wantVibrance = adjustmentDescriptor(2);
+    adjustmentId(wantVibrance, "vibrance").text("long").u32(1);
+    adjustmentId(wantVibrance, "Strt").text("long").u32(static_cast<std::uint32_t>(-100));
     EXPECT_EQ(PSDAdjustments::encodeVibrance(vibrance), wantVibrance.bytes);
 
     PhotoFilter filter;
@@ -309,19 +309,19 @@ TEST(PSDAdjustments, EncodersWriteTheirExactBytes) {
     EXPECT_EQ(PSDAdjustments::encodePhotoFilter(filter),
               BigEndian{}.u16(2).u16(0).u16(65535).u16(32768).u16(0).u16(0).u32(25).u8(0).bytes);
 
-    BigEndian wantWhite = descriptor(10);
+    BigEndian wantWhite = adjustmentDescriptor(10);
     for (const auto& [key, value] : std::vector<std::pair<const char*, int>>{
              {"Rd  ", 40}, {"Yllw", 60}, {"Grn ", 40}, {"Cyn ", 60}, {"Bl  ", 20}, {"Mgnt", 80}}) {
-        id(wantWhite, key).text("long").u32(value);
+        adjustmentId(wantWhite, key).text("long").u32(value);
     }
-    id(wantWhite, "useTint").text("bool").u8(0);
-    id(wantWhite, "tintColor").text("Objc").u32(1).u16(0);
-    id(wantWhite, "RGBC").u32(3);
-    id(wantWhite, "Rd  ").text("doub").f64(225);
-    id(wantWhite, "Grn ").text("doub").f64(211);
-    id(wantWhite, "Bl  ").text("doub").f64(179);
-    id(wantWhite, "bwPresetKind").text("long").u32(1);
-    id(wantWhite, "blackAndWhitePresetFileName").text("TEXT").u32(1).u16(0);
+    adjustmentId(wantWhite, "useTint").text("bool").u8(0);
+    adjustmentId(wantWhite, "tintColor").text("Objc").u32(1).u16(0);
+    adjustmentId(wantWhite, "RGBC").u32(3);
+    adjustmentId(wantWhite, "Rd  ").text("doub").f64(225);
+    adjustmentId(wantWhite, "Grn ").text("doub").f64(211);
+    adjustmentId(wantWhite, "Bl  ").text("doub").f64(179);
+    adjustmentId(wantWhite, "bwPresetKind").text("long").u32(1);
+    adjustmentId(wantWhite, "blackAndWhitePresetFileName").text("TEXT").u32(1).u16(0);
     EXPECT_EQ(PSDAdjustments::encodeBlackWhite(BlackWhite{}), wantWhite.bytes);
     BlackWhite changed;
     changed.blues = 0.21;

@@ -14,7 +14,7 @@ using PSDReader::Cursor;
 using test::BigEndian;
 
 template <class F>
-PSDError::Case errorOf(F&& f) {
+PSDError::Case cursorErrorOf(F&& f) {
     try {
         f();
     } catch (const PSDError& e) {
@@ -32,7 +32,7 @@ TEST(PSDCursor, ReadsBigEndianAndKeepsItsOffsetOnFailure) {
     EXPECT_EQ(negative, 4294967296u - 120);
     EXPECT_EQ(static_cast<std::int32_t>(negative), -120);
     // One byte left: a 16-bit read fails and the byte is still there.
-    EXPECT_EQ(errorOf([&] { cursor.readUInt16(); }), PSDError::truncated);
+    EXPECT_EQ(cursorErrorOf([&] { cursor.readUInt16(); }), PSDError::truncated);
     EXPECT_EQ(cursor.offset, 8);
     EXPECT_EQ(cursor.readUInt8(), 0x42);
     EXPECT_EQ(cursor.remaining(), 0);
@@ -46,7 +46,7 @@ TEST(PSDCursor, LengthsASCIISkipsAndBounds) {
     Cursor length(PSDBytes{0, 0, 0, 1, 0, 0, 0, 2});
     EXPECT_EQ(length.readLength64(), 4294967298LL);
     Cursor huge(PSDBytes{0x80, 0, 0, 0, 0, 0, 0, 1});
-    EXPECT_EQ(errorOf([&] { huge.readLength64(); }), PSDError::truncated);
+    EXPECT_EQ(cursorErrorOf([&] { huge.readLength64(); }), PSDError::truncated);
 
     EXPECT_EQ(Cursor(BigEndian{}.text("8BPS").bytes).readASCII(4), "8BPS");
     EXPECT_EQ(Cursor(PSDBytes{0x38, 0x42, 0xD0, 0x53}).readASCII(4), "");
@@ -56,9 +56,9 @@ TEST(PSDCursor, LengthsASCIISkipsAndBounds) {
     EXPECT_EQ(cursor.offset, 0);
     EXPECT_EQ(cursor.require(3), 3);
     EXPECT_EQ(cursor.offset, 0);
-    EXPECT_EQ(errorOf([&] { cursor.require(4); }), PSDError::truncated);
-    EXPECT_EQ(errorOf([&] { cursor.skip(-1); }), PSDError::truncated);
-    EXPECT_EQ(errorOf([&] { cursor.readBytes(-1); }), PSDError::truncated);
+    EXPECT_EQ(cursorErrorOf([&] { cursor.require(4); }), PSDError::truncated);
+    EXPECT_EQ(cursorErrorOf([&] { cursor.skip(-1); }), PSDError::truncated);
+    EXPECT_EQ(cursorErrorOf([&] { cursor.readBytes(-1); }), PSDError::truncated);
     EXPECT_EQ(cursor.readBytes(2), (PSDBytes{1, 2}));
     cursor.skip(1);
     cursor.skip(0);  // at the very end
@@ -68,14 +68,14 @@ TEST(PSDCursor, LengthsASCIISkipsAndBounds) {
     const std::int64_t big = std::numeric_limits<std::int64_t>::max();
     Cursor far(PSDBytes{1, 2, 3, 4});
     far.offset = 2;
-    EXPECT_EQ(errorOf([&] { far.skip(big); }), PSDError::truncated);
-    EXPECT_EQ(errorOf([&] { far.readBytes(big - 1); }), PSDError::truncated);
+    EXPECT_EQ(cursorErrorOf([&] { far.skip(big); }), PSDError::truncated);
+    EXPECT_EQ(cursorErrorOf([&] { far.readBytes(big - 1); }), PSDError::truncated);
     far.offset = -1;
-    EXPECT_EQ(errorOf([&] { far.readUInt8(); }), PSDError::truncated);
-    EXPECT_EQ(errorOf([&] { far.skip(0); }), PSDError::truncated);
+    EXPECT_EQ(cursorErrorOf([&] { far.readUInt8(); }), PSDError::truncated);
+    EXPECT_EQ(cursorErrorOf([&] { far.skip(0); }), PSDError::truncated);
     far.offset = big;
     EXPECT_EQ(far.remaining(), 0);
-    EXPECT_EQ(errorOf([&] { far.readUInt8(); }), PSDError::truncated);
+    EXPECT_EQ(cursorErrorOf([&] { far.readUInt8(); }), PSDError::truncated);
     EXPECT_EQ(far.offset, big);
 }
 

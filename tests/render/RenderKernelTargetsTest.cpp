@@ -24,7 +24,7 @@ namespace {
 // The drawers' vector kernels at every width this build compiled and this processor runs, each
 // forced in turn, held bit for bit to the one-lane build, where every kernel leaves its rows to
 // the per-pixel code. Odd sizes put the cut between vectors and the per-pixel tail everywhere.
-class RenderKernelTargets : public testing::Test {
+class RenderKernelTargets : public ::testing::Test {
 protected:
     void TearDown() override { hwy::SetSupportedTargetsForTest(0); }
 
@@ -44,7 +44,7 @@ protected:
 };
 
 // Translucent premultiplied pixels, some clear.
-QImage picture(int w, int h, QImage::Format format = QImage::Format_ARGB32_Premultiplied) {
+QImage targetPicture(int w, int h, QImage::Format format = QImage::Format_ARGB32_Premultiplied) {
     QImage image(w, h, format);
     for (int y = 0; y < h; ++y) {
         std::uint8_t* row = image.scanLine(y);
@@ -70,7 +70,7 @@ std::vector<std::uint8_t> bytesOf(const QImage& image) {
 TEST_F(RenderKernelTargets, RadialDabs) {
     holdsToOneLane(
         [] {
-            QImage image = picture(71, 29);
+            QImage image = targetPicture(71, 29);
             for (int i = 0; i < 23; ++i) {
                 DabShape dab;
                 dab.cx = -3.3 + i * 3.4;
@@ -89,7 +89,7 @@ TEST_F(RenderKernelTargets, RadialDabs) {
 TEST_F(RenderKernelTargets, LiquifyMaps) {
     holdsToOneLane(
         [] {
-            const QImage source = picture(53, 31);
+            const QImage source = targetPicture(53, 31);
             LiquifyField field(source.constBits(), source.width(), source.height(),
                                source.bytesPerLine());
             QImage target = source.copy();
@@ -139,7 +139,7 @@ TEST_F(RenderKernelTargets, CoverageFills) {
         [&] {
             std::vector<std::uint8_t> out;
             for (const QSize size : {QSize(45, 19), QSize(163, 21)}) {
-                QImage target = picture(size.width(), size.height());
+                QImage target = targetPicture(size.width(), size.height());
                 QPainterPath path;
                 path.addEllipse(QRectF(-5.3, 2.7, size.width() * 0.8, size.height() * 1.1));
                 path.addRect(QRectF(size.width() * 0.3, -4, size.width() * 0.9, 7.5));
@@ -177,7 +177,7 @@ TEST_F(RenderKernelTargets, CoverageFills) {
 TEST_F(RenderKernelTargets, ShatterPieces) {
     for (const QImage::Format format :
          {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGBA8888_Premultiplied}) {
-        const QImage bitmap = picture(57, 39, format);
+        const QImage bitmap = targetPicture(57, 39, format);
         const Image bytes = Image::fromBitmap(bitmap);
         ColorMatrix fade;
         fade.a = {0, 0, 0, 0.9f};

@@ -8,18 +8,18 @@
 namespace pelmora {
 namespace {
 
-const RGBA kWhite{1, 1, 1, 1};
-const RGBA kRed{1, 0, 0, 1};
+const RGBA kTextWhite{1, 1, 1, 1};
+const RGBA kTextRed{1, 0, 0, 1};
 const RGBA kGreen{0, 1, 0, 1};
-const RGBA kBlue{0, 0, 1, 1};
+const RGBA kTextBlue{0, 0, 1, 1};
 
-TextStyle plainStyle(double size) {
+TextStyle plainTextStyle(double size) {
     TextStyle s;
     s.size = size;
     s.weight = FontWeight::regular;
     s.alignment = TextAlign::leading;
     s.lineHeight = 1;
-    s.fill = Fill::color(kWhite);
+    s.fill = Fill::color(kTextWhite);
     return s;
 }
 
@@ -53,7 +53,7 @@ TextFrame frameOf(const TextContent& content, double pixelWidth) {
 }
 
 TEST(TextRasterizer, BitmapSides) {
-    const TextContent text{"Hi", plainStyle(10)};
+    const TextContent text{"Hi", plainTextStyle(10)};
     EXPECT_FALSE(draw(text, 16000, 10));
     const std::optional<QImage> widest = draw(text, 15999, 10);
     ASSERT_TRUE(widest);
@@ -72,7 +72,7 @@ TEST(TextRasterizer, BitmapSides) {
 }
 
 TEST(TextRasterizer, EmptyTextDrawsOneBlankLine) {
-    TextContent empty{"", plainStyle(40)};
+    TextContent empty{"", plainTextStyle(40)};
     empty.style.underline = true;
     const std::optional<QImage> image = draw(empty, 100, 100);
     ASSERT_TRUE(image);
@@ -86,7 +86,7 @@ TEST(TextRasterizer, EmptyTextDrawsOneBlankLine) {
 
 TEST(TextRasterizer, ActiveWordRangesCountOnTheUpperCasedText) {
     // "straße" upper-cases to "STRASSE": seven letters; (5, 2) is the last "SE".
-    TextStyle style = plainStyle(60);
+    TextStyle style = plainTextStyle(60);
     style.uppercase = true;
     const TextContent text{"straße", style};
     const TextFrame frame = frameOf(text, 600);
@@ -104,23 +104,25 @@ TEST(TextRasterizer, ActiveWordRangesCountOnTheUpperCasedText) {
         return count;
     };
     int leftmost = 0;
-    const std::optional<QImage> atEnd = draw(text, 600, 100, {ActiveWord{{5, 2}, kRed, {}, {}}});
+    const std::optional<QImage> atEnd =
+        draw(text, 600, 100, {ActiveWord{{5, 2}, kTextRed, {}, {}}});
     ASSERT_TRUE(atEnd);
     EXPECT_GT(redColumns(*atEnd, leftmost), 100);
     EXPECT_GE(leftmost, int(seStart) - 2);
 
     // Past the end: ignored.
-    const std::optional<QImage> beyond = draw(text, 600, 100, {ActiveWord{{6, 2}, kRed, {}, {}}});
+    const std::optional<QImage> beyond =
+        draw(text, 600, 100, {ActiveWord{{6, 2}, kTextRed, {}, {}}});
     EXPECT_EQ(redColumns(*beyond, leftmost), 0);
     const std::optional<QImage> negative =
-        draw(text, 600, 100, {ActiveWord{{-1, 2}, kRed, {}, {}}});
+        draw(text, 600, 100, {ActiveWord{{-1, 2}, kTextRed, {}, {}}});
     EXPECT_EQ(redColumns(*negative, leftmost), 0);
 }
 
 TEST(TextRasterizer, AWordFillBeatsItsColour) {
-    const TextContent text{"WORD", plainStyle(60)};
+    const TextContent text{"WORD", plainTextStyle(60)};
     const std::optional<QImage> image =
-        draw(text, 300, 100, {ActiveWord{{0, 4}, kRed, {}, Fill::color(kGreen)}});
+        draw(text, 300, 100, {ActiveWord{{0, 4}, kTextRed, {}, Fill::color(kGreen)}});
     ASSERT_TRUE(image);
     int red = 0, green = 0;
     for (int y = 0; y < image->height(); ++y)
@@ -135,10 +137,10 @@ TEST(TextRasterizer, AWordFillBeatsItsColour) {
 
 TEST(TextRasterizer, OutlineShowsHalfItsWidthOutsideTheGlyphs) {
     // strokeWidth 0.1 at size 50: a 10-point stroke under the fill, 5 points of it outside.
-    TextStyle style = plainStyle(50);
+    TextStyle style = plainTextStyle(50);
     style.strokeWidth = 0.1;  // the margin is the same with and without a colour
     const TextContent bare{"I", style};
-    style.strokeColor = kRed;
+    style.strokeColor = kTextRed;
     const TextContent outlined{"I", style};
     const std::optional<QImage> a = draw(bare, 100, 100);
     const std::optional<QImage> b = draw(outlined, 100, 100);
@@ -156,8 +158,8 @@ TEST(TextRasterizer, OutlineShowsHalfItsWidthOutsideTheGlyphs) {
 }
 
 TEST(TextRasterizer, JoinedHighlightSpansTheWiderLine) {
-    TextStyle style = plainStyle(40);
-    style.highlight = kBlue;
+    TextStyle style = plainTextStyle(40);
+    style.highlight = kTextBlue;
     style.highlightPadding = 0.25;  // u = 10, also the margin
     style.highlightRadius = 0;
     const TextContent text{"WWWW\nWW", style};
@@ -183,8 +185,8 @@ TEST(TextRasterizer, JoinedHighlightSpansTheWiderLine) {
 }
 
 TEST(TextRasterizer, GradientFillSpansTheWholeTextBox) {
-    TextStyle style = plainStyle(50);
-    style.fill = Fill::linear({{kRed, 0}, {kBlue, 1}}, 90);
+    TextStyle style = plainTextStyle(50);
+    style.fill = Fill::linear({{kTextRed, 0}, {kTextBlue, 1}}, 90);
     const TextContent text{"I\nI\nI", style};
     const std::optional<QImage> image = draw(text, 100, 180);
     ASSERT_TRUE(image);
@@ -205,9 +207,10 @@ TEST(TextRasterizer, GradientFillSpansTheWholeTextBox) {
 }
 
 TEST(TextRasterizer, WordBoxesAndRangeRects) {
-    TextStyle style = plainStyle(40);
+    TextStyle style = plainTextStyle(40);
     const TextContent text{"ab cd", style};
-    const std::optional<QImage> image = draw(text, 300, 100, {ActiveWord{{3, 2}, {}, kBlue, {}}});
+    const std::optional<QImage> image =
+        draw(text, 300, 100, {ActiveWord{{3, 2}, {}, kTextBlue, {}}});
     ASSERT_TRUE(image);
     const TextFrame frame = frameOf(text, 300);
     const TextFrameBox box{frame, QRectF(0, 0, 300, 20000), Qt::white, {}};

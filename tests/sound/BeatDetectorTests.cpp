@@ -19,10 +19,10 @@ using testing::MediaFixtures;
 
 // Sounds made by the ffmpeg tool once per test program: clicks (5 ms pulses) every 0.5 s from
 // 0.2 s on, as mono 11025 Hz and as stereo 48 kHz.
-class Sounds {
+class BeatSounds {
 public:
     static fs::path clicks(int rate, int channels, double seconds) {
-        static Sounds sounds;
+        static BeatSounds sounds;
         const std::string name = "clicks-" + std::to_string(rate) + "-" + std::to_string(channels) +
                                  "-" + std::to_string(seconds) + ".wav";
         const fs::path out = sounds.folder_ / name;
@@ -36,7 +36,7 @@ public:
     }
     // A steady tone of `hertz` as AAC, whose coding leaves a faint ripple frame to frame.
     static fs::path tone(int hertz) {
-        static Sounds sounds;
+        static BeatSounds sounds;
         const fs::path out = sounds.folder_ / ("tone-" + std::to_string(hertz) + ".m4a");
         if (!fs::exists(out))
             run("-f lavfi -i sine=frequency=" + std::to_string(hertz) + ":duration=6 -c:a aac '" +
@@ -68,14 +68,14 @@ void expectClickBeats(const BeatDetector::Result& result, double seconds) {
 }
 
 TEST(BeatDetector, FindsClicksEveryHalfSecond) {
-    const std::vector<float> mono = BeatDetector::readSamples(Sounds::clicks(11025, 1, 8));
+    const std::vector<float> mono = BeatDetector::readSamples(BeatSounds::clicks(11025, 1, 8));
     EXPECT_NEAR(static_cast<double>(mono.size()), 8 * 11025, 2);
     expectClickBeats(BeatDetector::detect(mono, BeatDetector::sampleRate), 8);
 
     // Stereo at 48 kHz comes down to one channel at 11025 Hz, in buffers of 7590 frames.
     EXPECT_EQ(BeatDetector::outputBufferFrames(48000), 7590);
     EXPECT_EQ(BeatDetector::outputBufferFrames(44100), 8256);
-    const std::vector<float> stereo = BeatDetector::readSamples(Sounds::clicks(48000, 2, 8));
+    const std::vector<float> stereo = BeatDetector::readSamples(BeatSounds::clicks(48000, 2, 8));
     EXPECT_NEAR(static_cast<double>(stereo.size()), 8 * 11025, 64);
     expectClickBeats(BeatDetector::detect(stereo, BeatDetector::sampleRate), 8);
 }
@@ -89,7 +89,8 @@ std::size_t firstClick(const std::vector<float>& samples) {
 
 TEST(BeatDetector, ReadsRanges) {
     const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
-    for (const fs::path& file : {Sounds::clicks(11025, 1, 4), Sounds::clicks(48000, 2, 4)}) {
+    for (const fs::path& file :
+         {BeatSounds::clicks(11025, 1, 4), BeatSounds::clicks(48000, 2, 4)}) {
         // The click at 1.7 s lies 0.2 s into the second from 1.5 s.
         const std::vector<float> second = BeatDetector::readSamples(file, {{1.5, 2.5}});
         EXPECT_NEAR(static_cast<double>(second.size()), 11025, 64) << file;
@@ -157,7 +158,7 @@ TEST(BeatDetector, TooLittleSoundHasNoBeats) {
     EXPECT_EQ(BeatDetector::detect(std::vector<float>(44100, 0.0f), BeatDetector::sampleRate),
               (BeatDetector::Result{120, {}}));
     for (const int hertz : {440, 100})
-        EXPECT_EQ(BeatDetector::detect(BeatDetector::readSamples(Sounds::tone(hertz)),
+        EXPECT_EQ(BeatDetector::detect(BeatDetector::readSamples(BeatSounds::tone(hertz)),
                                        BeatDetector::sampleRate),
                   (BeatDetector::Result{120, {}}))
             << hertz;

@@ -14,7 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ScratchFolder;
 
-const fs::path& dataFolder() {
+const fs::path& cacheDataFolder() {
     return testing::soundTestHome();
 }
 
@@ -24,7 +24,7 @@ void touch(const fs::path& file) {
 }
 
 TEST(TranscriptStore, ForgetAssetDropsEveryLocaleOfTheAssetOnly) {
-    const fs::path folder = dataFolder() / "Cache" / "Transcripts";
+    const fs::path folder = cacheDataFolder() / "Cache" / "Transcripts";
     EXPECT_EQ(TranscriptStore::cacheFolder(), folder);
     const Uuid asset = Uuid::random(), other = Uuid::random();
     EXPECT_EQ(TranscriptStore::makeKey(asset, "en-US"), asset.toString() + ".en-US");
@@ -52,9 +52,9 @@ TEST(TranscriptStore, ForgetAssetDropsEveryLocaleOfTheAssetOnly) {
 TEST(SoundProfiles, ForgetProfileDeletesTheAssetsFileOnly) {
     const Uuid asset = *Uuid::parse("e621e1f8-c36c-495a-93fc-0c247a3e6e5f");
     const Uuid other = Uuid::random();
-    EXPECT_EQ(SoundProfiles::cacheFolder(), dataFolder() / "Cache" / "Sound");
+    EXPECT_EQ(SoundProfiles::cacheFolder(), cacheDataFolder() / "Cache" / "Sound");
     EXPECT_EQ(SoundProfiles::profileURL(asset),
-              dataFolder() / "Cache" / "Sound" / "E621E1F8-C36C-495A-93FC-0C247A3E6E5F.json");
+              cacheDataFolder() / "Cache" / "Sound" / "E621E1F8-C36C-495A-93FC-0C247A3E6E5F.json");
     touch(SoundProfiles::profileURL(asset));
     touch(SoundProfiles::profileURL(other));
 

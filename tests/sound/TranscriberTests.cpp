@@ -22,11 +22,11 @@ namespace fs = std::filesystem;
 using testing::MediaFixtures;
 using testing::ScratchFolder;
 using testing::SpeechFixtures;
-using Word = Transcriber::Word;
+using TranscribedWord = Transcriber::Word;
 
-std::vector<std::string> texts(const std::vector<Word>& words) {
+std::vector<std::string> texts(const std::vector<TranscribedWord>& words) {
     std::vector<std::string> out;
-    for (const Word& word : words) out.push_back(word.text);
+    for (const TranscribedWord& word : words) out.push_back(word.text);
     return out;
 }
 
@@ -78,7 +78,7 @@ protected:
 
 TEST_F(TranscriberTest, RecordingInAMovieBecomesItsWordsInOrder) {
     std::vector<std::string> progress;
-    const std::vector<Word> words =
+    const std::vector<TranscribedWord> words =
         Transcriber().transcribe(SpeechFixtures::get("recording.mp4"), std::nullopt, "en-US",
                                  [&](const std::string& text) { progress.push_back(text); });
     EXPECT_EQ(progress,
@@ -87,20 +87,21 @@ TEST_F(TranscriberTest, RecordingInAMovieBecomesItsWordsInOrder) {
     EXPECT_GE(testing::wordsInOrder(expected, texts(words)), expected.size() * 2 / 3)
         << ::testing::PrintToString(texts(words));
     // Speech runs from 1.0 s to 7.05 s.
-    for (const Word& word : words) {
+    for (const TranscribedWord& word : words) {
         EXPECT_GE(word.start, 0.85) << word.text;
         EXPECT_LE(word.end, 7.25) << word.text;
         EXPECT_LT(word.start, word.end) << word.text;
     }
-    EXPECT_TRUE(std::is_sorted(words.begin(), words.end(),
-                               [](const Word& a, const Word& b) { return a.start < b.start; }));
+    EXPECT_TRUE(std::is_sorted(
+        words.begin(), words.end(),
+        [](const TranscribedWord& a, const TranscribedWord& b) { return a.start < b.start; }));
 }
 
 TEST_F(TranscriberTest, RangeTimesCountFromItsStartInBritishEnglish) {
-    const std::vector<Word> words = Transcriber().transcribe(
+    const std::vector<TranscribedWord> words = Transcriber().transcribe(
         SpeechFixtures::get("at14.mp4"), Transcriber::Range{12.0, 18.5}, "en-GB");
     ASSERT_GE(words.size(), 4u) << ::testing::PrintToString(texts(words));
-    for (const Word& word : words) {
+    for (const TranscribedWord& word : words) {
         EXPECT_GE(word.start, 0.0);
         EXPECT_LE(word.end, 6.5);
     }
@@ -281,7 +282,7 @@ TEST(TranscriberWords, RunsBecomeWords) {
     struct Case {
         const char* name;
         Runs runs;
-        std::vector<Word> words;
+        std::vector<TranscribedWord> words;
         double confidence;
     };
     const std::vector<Case> cases = {

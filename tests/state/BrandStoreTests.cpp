@@ -24,7 +24,7 @@ std::vector<RGBA> greys(int from, int to) {
     return colors;
 }
 
-Asset makeAsset() {
+Asset brandAsset() {
     Asset asset;
     asset.id = Uuid::random();
     return asset;
@@ -137,7 +137,7 @@ TEST_F(BrandStoreTest, EditsAndTheirNotices) {
     EXPECT_EQ(store.getKit().headingFont, "Inter");
     EXPECT_FALSE(store.getKit().bodyFont);
 
-    const Asset logo = makeAsset(), other = makeAsset();
+    const Asset logo = brandAsset(), other = brandAsset();
     store.addLogos({logo, other, logo});
     EXPECT_EQ(store.getKit().logos, (std::vector<Uuid>{logo.id, other.id}));
     fs::remove(file());

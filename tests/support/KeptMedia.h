@@ -1,5 +1,5 @@
 #pragma once
-// Media the tests make once and keep under the build tree (PELMORA_TEST_CACHE_DIR), for every
+// Media the tests make once and keep under the build tree (testCacheFolder()), for every
 // later case and test program: the rushes of the demo content, and movies made by the ffmpeg
 // tool. Each is named by what makes it (the program that writes the rushes, the tool's
 // arguments), so a rebuilt program or a changed command makes its own afresh.
@@ -12,11 +12,12 @@
 #include <fmt/format.h>
 
 #include "model/Uuid.h"
+#include "support/BuildPaths.h"
 #include "support/CommandOutput.h"
 
 namespace pelmora::testing {
 
-inline std::filesystem::path keptMediaFolder() { return PELMORA_TEST_CACHE_DIR; }
+inline std::filesystem::path keptMediaFolder() { return testCacheFolder(); }
 
 // The folder of the rushes that `program` writes (the shot run's PELMORA_SHOT_RUSH_FOLDER, or
 // the folder given to the seeding in this process), named by the program's file name, size and

@@ -17,6 +17,7 @@
 #include <QSize>
 
 #include "platform/ScratchFolder.h"
+#include "support/BuildPaths.h"
 #include "support/EventLoopWait.h"
 #include "support/KeptMedia.h"
 #include "support/WhisperTestModel.h"
@@ -34,7 +35,7 @@ inline QProcessEnvironment childRunEnvironment(const ScratchFolder& scratch) {
     env.insert("TMPDIR", QString::fromStdString((scratch / "tmp").string()));
     // The speech models of this user's hub cache, which the test fixture fills.
     env.insert("HF_HUB_CACHE", QString::fromStdString(speechModelCache()));
-    env.insert("PELMORA_SHOT_RUSH_FOLDER", QString::fromStdString(keptRushFolder(PELMORA_APP_BINARY).string()));
+    env.insert("PELMORA_SHOT_RUSH_FOLDER", QString::fromStdString(keptRushFolder(appBinary()).string()));
     return env;
 }
 
@@ -82,7 +83,7 @@ inline ChildRunOutput runShotGroups(const ScratchFolder& scratch, const std::fil
     for (const auto& [name, value] : extra) env.insert(name, value);
     QProcess app;
     app.setProcessEnvironment(env);
-    app.start(PELMORA_APP_BINARY, {"--shot", QString::fromStdString(out.string()), "--offscreen", "--only", words});
+    app.start(appBinary(), {"--shot", QString::fromStdString(out.string()), "--offscreen", "--only", words});
     if (!app.waitForStarted(10000)) return {};
     return waitForChildRun(app, limit);
 }
@@ -96,7 +97,7 @@ struct ShotLine {
 };
 inline std::vector<ShotLine> keepShots(const ChildRunOutput& run, const std::string& label) {
     const std::regex shotLine(R"(SHOT (.+/([^/]+)\.png) (\d+)x(\d+))");
-    const auto kept = std::filesystem::path(PELMORA_UI_SHOTS_DIR) / "shot-run" / label;
+    const auto kept = std::filesystem::path(uiShotsFolder()) / "shot-run" / label;
     std::filesystem::create_directories(kept);
     std::vector<ShotLine> shots;
     for (const std::string& line : run.lines) {

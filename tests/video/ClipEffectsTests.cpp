@@ -23,14 +23,14 @@ Image framed() {
     return Image::fromPixels(m);
 }
 
-cv::Mat render(const Image& image, const PixelRect& rect) {
+cv::Mat effectRender(const Image& image, const PixelRect& rect) {
     cv::Mat out;
     EXPECT_TRUE(renderPixels(image, rect, out));
     return out;
 }
 
 cv::Vec4f at(const Image& image, std::int64_t x, std::int64_t y) {
-    return render(image, {x, y, 1, 1}).at<cv::Vec4f>(0, 0);
+    return effectRender(image, {x, y, 1, 1}).at<cv::Vec4f>(0, 0);
 }
 
 TEST(ClipEffectsTest, IdentityAndThresholdsLeaveTheSourceAlone) {
@@ -137,7 +137,7 @@ TEST(ClipEffectsTest, ShatterAndTurn) {
     const Image broken = RenderPlan::applyMotionEffects(m, source, 2);
     ASSERT_FALSE(broken.isEmpty());
     const PixelRect whole{0, 0, 20, 10};
-    EXPECT_GT(cv::norm(render(broken, whole), render(source, whole), cv::NORM_L1), 1.0);
+    EXPECT_GT(cv::norm(effectRender(broken, whole), effectRender(source, whole), cv::NORM_L1), 1.0);
 
     const ImageRect frame = ImageRect::make(2, 2, 16, 6);
     EXPECT_TRUE(turnImage(source, frame, M_PI / 2).isEmpty());  // clamped to 1.55: edge-on
@@ -180,8 +180,9 @@ TEST(ClipEffectsTest, AWipeUncoversFromItsEdge) {
                                 .transformed(*plan->placement(pose, source.extent()));
     // The right half is where it was in the whole picture; the left half is gone.
     const PixelRect right{48, 54, 8, 6};
-    EXPECT_LT(cv::norm(render(whole, right), render(uncovered, right), cv::NORM_INF), 1e-5);
-    EXPECT_EQ(cv::sum(render(uncovered, {40, 54, 8, 6}))[3], 0);
+    EXPECT_LT(cv::norm(effectRender(whole, right), effectRender(uncovered, right), cv::NORM_INF),
+              1e-5);
+    EXPECT_EQ(cv::sum(effectRender(uncovered, {40, 54, 8, 6}))[3], 0);
 }
 
 TEST(ClipEffectsTest, AShadowedTitleWithInsetsLandsTheSameAtEveryScale) {

@@ -49,7 +49,7 @@ void moveLinearly(Clip& clip, Point from, Point to, double seconds) {
     clip.keyframes = std::vector<ClipKeyframe>{a, b};
 }
 
-cv::Mat render(const Image& image, const PixelRect& rect) {
+cv::Mat placementRender(const Image& image, const PixelRect& rect) {
     cv::Mat out;
     EXPECT_TRUE(renderPixels(image, rect, out));
     return out;
@@ -106,7 +106,8 @@ TEST(ClipPlacementTest, MotionBlurSamplesFollowTheTravel) {
     const Image sharp = blurOff->compositeLayer(source, 0, moving, 2).image;
     EXPECT_GT(blurred.extent().width, sharp.extent().width + 25);
     const PixelRect all = *coveringPixels(blurred.extent().insetBy(2));
-    EXPECT_NEAR(cv::sum(render(blurred, all))[3], cv::sum(render(sharp, all))[3], 64 * 0.02);
+    EXPECT_NEAR(cv::sum(placementRender(blurred, all))[3], cv::sum(placementRender(sharp, all))[3],
+                64 * 0.02);
 }
 
 TEST(ClipPlacementTest, AClipThatTurnsIsBlurredSampleBySample) {
@@ -118,7 +119,7 @@ TEST(ClipPlacementTest, AClipThatTurnsIsBlurredSampleBySample) {
     clip.keyframes = std::vector<ClipKeyframe>{a, b};  // 60 degrees per shutter
     EXPECT_EQ(plan->motionBlurSamples(clip, source, 0, 0.5, 1), 8);
     const Image blurred = plan->compositeLayer(source, 0, clip, 0.5).image;
-    const cv::Mat pixels = render(blurred, {0, 0, 100, 100});
+    const cv::Mat pixels = placementRender(blurred, {0, 0, 100, 100});
     EXPECT_NEAR(cv::sum(pixels)[3], 160, 160 * 0.03);       // the bar's area, spread like a fan
     EXPECT_NEAR(pixels.at<cv::Vec4f>(50, 50)[3], 1, 1e-2);  // the pivot is always covered
     EXPECT_LT(pixels.at<cv::Vec4f>(50, 68)[3], 0.5f);       // the ends are smeared
@@ -164,8 +165,8 @@ TEST(ClipPlacementTest, PlacesTheLayerOnTheFrame) {
     Clip half_turn = clipAt({{48, 48}, {4, 3}});
     half_turn.layer.rotation = 180;
     const PixelRect box{46, 48, 8, 6};
-    const cv::Mat a = render(plan->compositeLayer(source, 0, flipped, 0).image, box);
-    const cv::Mat b = render(plan->compositeLayer(source, 0, half_turn, 0).image, box);
+    const cv::Mat a = placementRender(plan->compositeLayer(source, 0, flipped, 0).image, box);
+    const cv::Mat b = placementRender(plan->compositeLayer(source, 0, half_turn, 0).image, box);
     EXPECT_LT(cv::norm(a, b, cv::NORM_INF), 1e-4);
     // The red top-left corner is now at the bottom right (output row 4 of 6, column 5 of 8).
     const cv::Vec4f red = a.at<cv::Vec4f>(4, 5);
@@ -179,7 +180,7 @@ TEST(ClipPlacementTest, PlacesTheLayerOnTheFrame) {
 
 // The number of separate copies along the row y = 50.
 int copiesAlongRow(const Image& image) {
-    const cv::Mat row = render(image, {0, 50, 400, 1});
+    const cv::Mat row = placementRender(image, {0, 50, 400, 1});
     int copies = 0;
     bool inside = false;
     for (int x = 0; x < row.cols; ++x) {
@@ -201,7 +202,7 @@ TEST(ClipPlacementTest, EchoesTrailTheMovingPicture) {
     EXPECT_EQ(copiesAlongRow(plan->compositeLayer(source, 0, clip, 0.15).image), 1 + 1);
 
     // The first echo, 10 px behind, at the decay's opacity.
-    const cv::Mat row = render(late.image, {0, 50, 400, 1});
+    const cv::Mat row = placementRender(late.image, {0, 50, 400, 1});
     EXPECT_NEAR(row.at<cv::Vec4f>(0, 20 + 300 - 10)[3], 0.9, 0.02);
 
     // A still clip has no copies at all.

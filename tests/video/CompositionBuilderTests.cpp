@@ -18,7 +18,7 @@ using testing::lane;
 using testing::mediaClip;
 using testing::montage;
 
-constexpr MediaTicks s = kMediaTicksPerSecond;
+constexpr MediaTicks kBuilderSecond = kMediaTicksPerSecond;
 
 MediaTicks ticks(double seconds) {
     return *ticksFromSeconds(seconds);
@@ -39,7 +39,7 @@ std::vector<CompositionEdit> mediaEdits(const Composition& composition, std::int
 
 TEST(CompositionBuild, EmptyTimelineLastsHalfASecond) {
     const Output output = build(montage({}), nullptr, 1);
-    EXPECT_EQ(output.duration, s / 2);
+    EXPECT_EQ(output.duration, kBuilderSecond / 2);
     EXPECT_TRUE(output.segments.empty());
     EXPECT_TRUE(output.composition->tracks().empty());
     ASSERT_EQ(output.videoComposition->instructions.size(), 1u);
@@ -63,8 +63,18 @@ TEST(CompositionBuild, TransitionLeadAndTailOnTheMainTrack) {
     };
     const std::vector<Case> cases = {
         {"source on both sides", 2, 2, false, {0, ticks(3.5)}, {ticks(2.5), ticks(3.5)}},
-        {"first ends at its out point", a - 3, 2, false, {0, 3 * s}, {ticks(2.5), ticks(3.5)}},
-        {"second starts at its in point", 2, 0, false, {0, ticks(3.5)}, {3 * s, 3 * s}},
+        {"first ends at its out point",
+         a - 3,
+         2,
+         false,
+         {0, 3 * kBuilderSecond},
+         {ticks(2.5), ticks(3.5)}},
+        {"second starts at its in point",
+         2,
+         0,
+         false,
+         {0, ticks(3.5)},
+         {3 * kBuilderSecond, 3 * kBuilderSecond}},
         {"the first clip gets no lead", 2, 2, true, {0, ticks(3.5)}, {ticks(2.5), ticks(3.5)}},
     };
     for (const Case& c : cases) {
@@ -86,8 +96,8 @@ TEST(CompositionBuild, TransitionLeadAndTailOnTheMainTrack) {
             output.composition->track(output.segments[1].track)->editAt(c.second.start);
         ASSERT_NE(edit, nullptr);
         EXPECT_EQ(edit->sourceTimeAt(c.second.start),
-                  ticks(c.secondTrimIn) - (3 * s - c.second.start));
-        EXPECT_EQ(output.duration, 6 * s);
+                  ticks(c.secondTrimIn) - (3 * kBuilderSecond - c.second.start));
+        EXPECT_EQ(output.duration, 6 * kBuilderSecond);
         EXPECT_EQ(output.videoComposition->instructions.size(),
                   c.first.end() == c.second.start ? 2u : 3u);
     }
@@ -103,13 +113,13 @@ TEST(CompositionBuild, ConstantSpeedsScaleTheSourceExceptNearOne) {
         MediaTicks segment;  // the clip's source frames: always N / speed
     };
     const std::vector<Case> cases = {
-        {2, 3, 6 * s, 3 * s, 3 * s},
-        {1.0005, 4, ticks(4 * 1.0005), ticks(4 * 1.0005), 4 * s},  // unscaled
-        {1.002, 4, ticks(4 * 1.002), 4 * s, 4 * s},                // scaled
-        {0.5, 2, 1 * s, 2 * s, 2 * s},
+        {2, 3, 6 * kBuilderSecond, 3 * kBuilderSecond, 3 * kBuilderSecond},
+        {1.0005, 4, ticks(4 * 1.0005), ticks(4 * 1.0005), 4 * kBuilderSecond},  // unscaled
+        {1.002, 4, ticks(4 * 1.002), 4 * kBuilderSecond, 4 * kBuilderSecond},   // scaled
+        {0.5, 2, 1 * kBuilderSecond, 2 * kBuilderSecond, 2 * kBuilderSecond},
         // Only a file written elsewhere holds these: the editor's slowest speed.
-        {0, 3, ticks(0.3), 3 * s, 3 * s},
-        {-2, 3, ticks(0.3), 3 * s, 3 * s},
+        {0, 3, ticks(0.3), 3 * kBuilderSecond, 3 * kBuilderSecond},
+        {-2, 3, ticks(0.3), 3 * kBuilderSecond, 3 * kBuilderSecond},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.speed);
@@ -117,11 +127,11 @@ TEST(CompositionBuild, ConstantSpeedsScaleTheSourceExceptNearOne) {
         clip.speed = c.speed;
         const Output output = build(montage({lane(TrackKind::overlay, {clip})}), nullptr, 1);
         ASSERT_EQ(output.segments.size(), 1u);
-        EXPECT_EQ(output.segments[0].range, (TickRange{1 * s, c.segment}));
+        EXPECT_EQ(output.segments[0].range, (TickRange{1 * kBuilderSecond, c.segment}));
         const auto edits = mediaEdits(*output.composition, output.segments[0].track);
         ASSERT_EQ(edits.size(), 1u);
         EXPECT_EQ(edits[0].source, (TickRange{0, c.source}));
-        EXPECT_EQ(edits[0].target, (TickRange{1 * s, c.edit}));
+        EXPECT_EQ(edits[0].target, (TickRange{1 * kBuilderSecond, c.edit}));
     }
 }
 
@@ -144,7 +154,7 @@ TEST(CompositionBuild, NonFiniteTimesLeaveTheClipOut) {
         ASSERT_EQ(output.segments.size(), 1u);
         EXPECT_FALSE(output.plan->clipTracks.contains(odd.id));
         EXPECT_TRUE(output.plan->clipTracks.contains(fine.id));
-        EXPECT_GE(output.duration, 2 * s);
+        EXPECT_GE(output.duration, 2 * kBuilderSecond);
     }
 }
 
@@ -159,10 +169,10 @@ TEST(CompositionBuild, SpeedRampsArePlacedInPiecesOfAFifteenthOfASecond) {
         MediaTicks length;
     };
     const std::vector<Case> cases = {
-        {"2 s", 2, 0, 30, 2 * s},
+        {"2 s", 2, 0, 30, 2 * kBuilderSecond},
         {"0.1 s", 0.1, 0, 4, ticks(0.1)},
         // The source runs out after 1 s: the clip and its segment end with the pieces.
-        {"source ends early", 3, fileDuration("silent.mp4") - 1, 15, 1 * s},
+        {"source ends early", 3, fileDuration("silent.mp4") - 1, 15, 1 * kBuilderSecond},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,7 +180,7 @@ TEST(CompositionBuild, SpeedRampsArePlacedInPiecesOfAFifteenthOfASecond) {
         clip.speedRamp = even;
         const Output output = build(montage({lane(TrackKind::overlay, {clip})}), nullptr, 1);
         ASSERT_EQ(output.segments.size(), 1u);
-        EXPECT_EQ(output.segments[0].range.start, s / 2);
+        EXPECT_EQ(output.segments[0].range.start, kBuilderSecond / 2);
         EXPECT_NEAR(static_cast<double>(output.segments[0].range.duration),
                     static_cast<double>(c.length), 10);
         const auto edits = mediaEdits(*output.composition, output.segments[0].track);
@@ -243,7 +253,7 @@ TEST(CompositionBuild, MissingFileFailsUnknownAssetIsSkipped) {
         build(montage({lane(TrackKind::video, {mediaClip(movie, 0, 2), stray}, true)}), nullptr, 1);
     EXPECT_EQ(output.segments.size(), 1u);
     EXPECT_FALSE(output.plan->clipTracks.contains(stray.id));
-    EXPECT_EQ(output.duration, 4 * s);
+    EXPECT_EQ(output.duration, 4 * kBuilderSecond);
 }
 
 TEST(CompositionBuild, OverlappingClipsPlayAtTheirOwnStartOnTracksOfTheirOwn) {
@@ -254,16 +264,16 @@ TEST(CompositionBuild, OverlappingClipsPlayAtTheirOwnStartOnTracksOfTheirOwn) {
     const Output output =
         build(montage({lane(TrackKind::overlay, {second, first, third})}), nullptr, 1);
     ASSERT_EQ(output.segments.size(), 3u);
-    EXPECT_EQ(output.segments[0].range, (TickRange{0, 4 * s}));
-    EXPECT_EQ(output.segments[1].range, (TickRange{2 * s, 4 * s}));
-    EXPECT_EQ(output.segments[2].range, (TickRange{4 * s, 1 * s}));
+    EXPECT_EQ(output.segments[0].range, (TickRange{0, 4 * kBuilderSecond}));
+    EXPECT_EQ(output.segments[1].range, (TickRange{2 * kBuilderSecond, 4 * kBuilderSecond}));
+    EXPECT_EQ(output.segments[2].range, (TickRange{4 * kBuilderSecond, 1 * kBuilderSecond}));
     EXPECT_NE(output.segments[0].track, output.segments[1].track);
     EXPECT_EQ(output.segments[0].track, output.segments[2].track);
     // The second clip's frame at 3 s is its source at 2 s.
     const CompositionEdit* edit =
-        output.composition->track(output.segments[1].track)->editAt(3 * s);
+        output.composition->track(output.segments[1].track)->editAt(3 * kBuilderSecond);
     ASSERT_NE(edit, nullptr);
-    EXPECT_EQ(edit->sourceTimeAt(3 * s), 2 * s);
+    EXPECT_EQ(edit->sourceTimeAt(3 * kBuilderSecond), 2 * kBuilderSecond);
 
     // Its sound plays at its start too, on a second sound track.
     const auto& inputs = output.audioMix->inputParameters;
@@ -271,9 +281,10 @@ TEST(CompositionBuild, OverlappingClipsPlayAtTheirOwnStartOnTracksOfTheirOwn) {
     const CompositionTrack* sound = output.composition->track(inputs[1].trackID);
     ASSERT_NE(sound, nullptr);
     EXPECT_EQ(sound->kind(), CompositionMediaKind::audio);
-    ASSERT_NE(sound->editAt(3 * s), nullptr);
-    EXPECT_EQ(sound->editAt(3 * s)->sourceTimeAt(3 * s), 2 * s);
-    EXPECT_EQ(sound->editAt(1 * s), nullptr);
+    ASSERT_NE(sound->editAt(3 * kBuilderSecond), nullptr);
+    EXPECT_EQ(sound->editAt(3 * kBuilderSecond)->sourceTimeAt(3 * kBuilderSecond),
+              2 * kBuilderSecond);
+    EXPECT_EQ(sound->editAt(1 * kBuilderSecond), nullptr);
 }
 
 TEST(CompositionBuild, PhoneClipIsTurnedUpright) {

@@ -18,7 +18,7 @@ using testing::lane;
 using testing::mediaClip;
 using testing::montage;
 
-constexpr MediaTicks s = kMediaTicksPerSecond;
+constexpr MediaTicks kSoundSecond = kMediaTicksPerSecond;
 
 // A profile of speech from `from` to `to` in a file, stored in the profile cache so that no
 // analysis runs for it.
@@ -139,10 +139,10 @@ TEST(CompositionSound, SpeedChangesTheSoundingLengthAndTheEnvelope) {
     const AudioMixInputParameters& input = output.audioMix->inputParameters[0];
     const CompositionTrack& track = *output.composition->track(input.trackID);
     EXPECT_EQ(track.end(), *ticksFromSeconds(3.5));
-    const CompositionEdit* edit = track.editAt(2 * s);
+    const CompositionEdit* edit = track.editAt(2 * kSoundSecond);
     ASSERT_NE(edit, nullptr);
-    EXPECT_EQ(edit->source, (TickRange{1 * s, 5 * s}));
-    EXPECT_EQ(edit->target, (TickRange{1 * s, *ticksFromSeconds(2.5)}));
+    EXPECT_EQ(edit->source, (TickRange{1 * kSoundSecond, 5 * kSoundSecond}));
+    EXPECT_EQ(edit->target, (TickRange{1 * kSoundSecond, *ticksFromSeconds(2.5)}));
 
     // The fade ends where the sound ends, not where the clip does.
     ASSERT_FALSE(input.volume.empty());
@@ -186,8 +186,11 @@ TEST(CompositionSound, EveryTrackKeepsPitchAndOnlyVoiceTracksGetATap) {
     // The ramped clip's sound lies in pieces over its 2 s; the hidden track still sounds.
     const CompositionTrack& rampedSound = *output.composition->track(inputs[2].trackID);
     EXPECT_EQ(rampedSound.edits().size(), 30u);
-    EXPECT_NEAR(static_cast<double>(rampedSound.end()), 2.0 * s, 10);
-    EXPECT_EQ(output.composition->track(inputs[3].trackID)->editAt(1 * s)->sourceTimeAt(1 * s), 0);
+    EXPECT_NEAR(static_cast<double>(rampedSound.end()), 2.0 * kSoundSecond, 10);
+    EXPECT_EQ(output.composition->track(inputs[3].trackID)
+                  ->editAt(1 * kSoundSecond)
+                  ->sourceTimeAt(1 * kSoundSecond),
+              0);
     for (std::size_t k = 1; k < inputs.size(); ++k)
         EXPECT_LT(inputs[k - 1].trackID, inputs[k].trackID);
 }

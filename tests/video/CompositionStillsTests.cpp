@@ -28,14 +28,14 @@ using testing::indexedFrame;
 using testing::track;
 
 // A full-canvas clip of "indexed.mp4" on a 64 x 48 canvas.
-Clip indexedClip(double start, double duration, double trimIn) {
+Clip stillClip(double start, double duration, double trimIn) {
     Clip clip = testing::videoClip({{0, 0}, {64, 48}}, start, duration);
     clip.layer.content = LayerContent::video(MediaContent{indexedAsset().id});
     clip.trimIn = trimIn;
     return clip;
 }
 
-Project montage(std::vector<Track> tracks) {
+Project stillsMontage(std::vector<Track> tracks) {
     Project project = canvas(64, 48);
     project.timeline.tracks = std::move(tracks);
     return project;
@@ -71,8 +71,8 @@ TEST(CompositionStillsTest, ScaleKeepsTheLongerSideWithinMaxSideAndNeverEnlarges
 TEST(CompositionStillsTest, AClipShowsFromItsStartButNotAtItsEnd) {
     // Source frames are grabbed as the movie's first frame at or after the source time.
     // Source 0.42 s in: frame 5 at the clip's start.
-    const Clip clip = indexedClip(1, 1, 0.42);
-    const Project project = montage({track(TrackKind::video, {clip}, true)});
+    const Clip clip = stillClip(1, 1, 0.42);
+    const Project project = stillsMontage({track(TrackKind::video, {clip}, true)});
 
     const CompositionBuilder::StillPlan atStart =
         CompositionBuilder::makeStillPlan(project, 1, 900);
@@ -94,9 +94,9 @@ TEST(CompositionStillsTest, AClipShowsFromItsStartButNotAtItsEnd) {
 }
 
 TEST(CompositionStillsTest, ASpeedRampedClipReadsTheRampsSourceTime) {
-    Clip clip = indexedClip(0, 1, 0.05);
+    Clip clip = stillClip(0, 1, 0.05);
     clip.speedRamp = SpeedRamp{{{0, 1}, {1, 3}}, std::nullopt};
-    const Project project = montage({track(TrackKind::video, {clip}, true)});
+    const Project project = stillsMontage({track(TrackKind::video, {clip}, true)});
 
     const double source = 0.05 + clip.speedRamp->integrateSpeed(0.5);
     // The first frame at or after the source time.
@@ -110,11 +110,11 @@ TEST(CompositionStillsTest, ASpeedRampedClipReadsTheRampsSourceTime) {
 }
 
 TEST(CompositionStillsTest, StackedClipsGetTheirOwnTrackNumbersAndMissingMediaIsLeftOut) {
-    const Clip lower = indexedClip(0, 2, 0.21);
-    Clip upper = indexedClip(0, 2, 1.02);
+    const Clip lower = stillClip(0, 2, 0.21);
+    Clip upper = stillClip(0, 2, 1.02);
     upper.layer.frame = {{0, 0}, {32, 48}};                       // the left half
     Clip missing = testing::videoClip({{0, 0}, {64, 48}}, 0, 2);  // no such asset
-    const Project project = montage(
+    const Project project = stillsMontage(
         {track(TrackKind::video, {lower}, true), track(TrackKind::overlay, {upper, missing})});
 
     const CompositionBuilder::StillPlan plan = CompositionBuilder::makeStillPlan(project, 0, 900);
@@ -144,10 +144,10 @@ TEST(CompositionStillsTest, RenderSizesOutsideUsableBoundsGiveNoStill) {
 TEST(CompositionStillsTest, AStillEqualsTheFullGrab) {
     // Source times on the movie's frames (0.8 s and 1.5 s): the still's frame grab may look up
     // to 0.1 s ahead for a frame, playback shows the frame on screen; on a frame both agree.
-    Clip clip = indexedClip(0.5, 1.5, 0.3);
+    Clip clip = stillClip(0.5, 1.5, 0.3);
     Clip title = testing::colorClip({1, 0, 0, 0.5}, {{0, 0}, {32, 24}}, 0, 2);
     const Project project =
-        montage({track(TrackKind::video, {clip}, true), track(TrackKind::overlay, {title})});
+        stillsMontage({track(TrackKind::video, {clip}, true), track(TrackKind::overlay, {title})});
     for (const double time : {0.2, 1.0, 1.7}) {
         const std::optional<QImage> still = CompositionBuilder::renderStill(project, time, 900);
         const std::optional<QImage> grab = CompositionBuilder::grabFrameNow(project, time, 900);

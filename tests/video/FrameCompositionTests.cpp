@@ -18,7 +18,8 @@ using testing::renderFrame;
 using testing::Rgba8;
 using testing::track;
 
-const RGBA kRed{1, 0, 0, 1}, kGreen{0, 1, 0, 1}, kBlue{0, 0, 1, 1}, kGrey{0.8, 0.8, 0.8, 1};
+const RGBA kFrameRed{1, 0, 0, 1}, kFrameGreen{0, 1, 0, 1}, kFrameBlue{0, 0, 1, 1},
+    kFrameGrey{0.8, 0.8, 0.8, 1};
 const Rect kFull{{0, 0}, {40, 40}};
 const Rgba8 kBlackPx{0, 0, 0, 255}, kRedPx{255, 0, 0, 255}, kGreenPx{0, 255, 0, 255};
 
@@ -34,9 +35,9 @@ TEST(FrameCompositionTest, HiddenAudioAndEmptyTimelinesDrawBlack) {
     // Nothing at all.
     EXPECT_TRUE(near(probe(compose(project, 1), 20, 20), kBlackPx));
 
-    Track hidden = track(TrackKind::video, {colorClip(kRed, kFull)}, true);
+    Track hidden = track(TrackKind::video, {colorClip(kFrameRed, kFull)}, true);
     hidden.isHidden = true;
-    Clip sound = colorClip(kGreen, kFull);
+    Clip sound = colorClip(kFrameGreen, kFull);
     project.timeline.tracks = {hidden, track(TrackKind::audio, {sound})};
     const QImage frame = compose(project, 1);
     for (const auto& [x, y] : {std::pair{0, 0}, {20, 20}, {39, 39}})
@@ -45,10 +46,10 @@ TEST(FrameCompositionTest, HiddenAudioAndEmptyTimelinesDrawBlack) {
 
 TEST(FrameCompositionTest, OverlapsDrawLaterClipsOnTopAndStopClipsCutTheFrame) {
     Project project = canvas(40, 40);
-    const Clip red = colorClip(kRed, {{0, 0}, {30, 40}});
-    const Clip green = colorClip(kGreen, {{10, 0}, {30, 40}});
-    const Clip blue = colorClip(kBlue, {{0, 0}, {5, 5}});
-    const Clip mainClip = colorClip(kGrey, kFull);
+    const Clip red = colorClip(kFrameRed, {{0, 0}, {30, 40}});
+    const Clip green = colorClip(kFrameGreen, {{10, 0}, {30, 40}});
+    const Clip blue = colorClip(kFrameBlue, {{0, 0}, {5, 5}});
+    const Clip mainClip = colorClip(kFrameGrey, kFull);
     project.timeline.tracks = {track(TrackKind::video, {mainClip}, true),
                                track(TrackKind::overlay, {red, green}),
                                track(TrackKind::text, {blue})};
@@ -70,10 +71,10 @@ TEST(FrameCompositionTest, OverlapsDrawLaterClipsOnTopAndStopClipsCutTheFrame) {
 
 TEST(FrameCompositionTest, MainTrackTransitionsStartAndEndAtTheirEdges) {
     Project project = canvas(40, 40);
-    Clip first = colorClip(kRed, kFull, 0, 2);
+    Clip first = colorClip(kFrameRed, kFull, 0, 2);
     first.transition =
         Transition{TransitionKind::dissolve, 1};  // a first clip plays no incoming one
-    Clip second = colorClip(kGreen, kFull, 2, 2);
+    Clip second = colorClip(kFrameGreen, kFull, 2, 2);
     second.transition = Transition{TransitionKind::dissolve, 1};
     project.timeline.tracks = {track(TrackKind::video, {first, second}, true)};
     struct Case {
@@ -96,11 +97,11 @@ TEST(FrameCompositionTest, MainTrackTransitionsStartAndEndAtTheirEdges) {
 
 TEST(FrameCompositionTest, CameraClipsMoveEverythingBelowAndIgnoreTheirOpacity) {
     Project project = canvas(40, 40);
-    Clip camera = colorClip(kBlue, kFull);  // its own content is never drawn
+    Clip camera = colorClip(kFrameBlue, kFull);  // its own content is never drawn
     camera.layer.opacity = 0.2;
     camera.keyframes = std::vector<ClipKeyframe>{
         ClipKeyframe{Uuid::random(), 0, {20, 20}, 0.5, 0, 1, Curve::linear()}};
-    project.timeline.tracks = {track(TrackKind::video, {colorClip(kRed, kFull)}, true),
+    project.timeline.tracks = {track(TrackKind::video, {colorClip(kFrameRed, kFull)}, true),
                                track(TrackKind::camera, {camera})};
     const QImage frame = compose(project, 1);
     EXPECT_TRUE(near(probe(frame, 20, 20), kRedPx));
@@ -125,7 +126,7 @@ TEST(FrameCompositionTest, OpacityAndBlendModesMixWithTheFrame) {
 TEST(FrameCompositionTest, BackdropsFillWhatTheMainClipLeavesOpen) {
     const Rect small{{10, 10}, {20, 20}};
     Project project = canvas(40, 40);
-    project.timeline.tracks = {track(TrackKind::video, {colorClip(kRed, small)}, true)};
+    project.timeline.tracks = {track(TrackKind::video, {colorClip(kFrameRed, small)}, true)};
 
     project.timeline.canvas = std::nullopt;
     EXPECT_TRUE(near(probe(compose(project, 1), 2, 2), kBlackPx));
@@ -138,7 +139,7 @@ TEST(FrameCompositionTest, BackdropsFillWhatTheMainClipLeavesOpen) {
     EXPECT_EQ(blurred.a, 255);
 
     // An unmoving clip that covers the canvas gets black behind it, not its blurred self.
-    Clip cover = colorClip(kRed, kFull);
+    Clip cover = colorClip(kFrameRed, kFull);
     cover.layer.opacity = 0.5;
     project.timeline.tracks = {track(TrackKind::video, {cover}, true)};
     EXPECT_TRUE(near(probe(compose(project, 1), 20, 20), {128, 0, 0, 255}));
@@ -162,7 +163,7 @@ TEST(FrameCompositionTest, BlurredBackdropInsetsByThePaddingInOutputPixels) {
     // so it stays red at every scale.
     for (const double scale : {1.0, 0.5}) {
         Project project = canvas(40, 40);
-        Clip clip = colorClip(kRed, {{10, 10}, {20, 20}});
+        Clip clip = colorClip(kFrameRed, {{10, 10}, {20, 20}});
         clip.layer.effects.shadow = ShadowEffect{{0, 0, 0, 0}, 4, 0, 0};
         project.timeline.tracks = {track(TrackKind::video, {clip}, true)};
         project.timeline.canvas = CanvasFill::blur();
@@ -183,11 +184,11 @@ TEST(FrameCompositionTest, BlurredBackdropInsetsByThePaddingInOutputPixels) {
 
 TEST(FrameCompositionTest, BehindSubjectClipsGoUnderTheSubjectAndShareItsMatte) {
     Project project = canvas(40, 40);
-    Clip first = colorClip(kRed, kFull);
+    Clip first = colorClip(kFrameRed, kFull);
     first.behindSubject = true;
-    Clip second = colorClip(kGreen, {{0, 0}, {40, 10}});
+    Clip second = colorClip(kFrameGreen, {{0, 0}, {40, 10}});
     second.behindSubject = true;
-    project.timeline.tracks = {track(TrackKind::video, {colorClip(kGrey, kFull)}, true),
+    project.timeline.tracks = {track(TrackKind::video, {colorClip(kFrameGrey, kFull)}, true),
                                track(TrackKind::text, {first}), track(TrackKind::text, {second})};
 
     // Without a matte maker the clips stay in front.
@@ -229,11 +230,11 @@ TEST(FrameCompositionTest, BehindSubjectOverFootageTakesTheFramePath) {
     picture.layer.content = LayerContent::image(ImageContent{Uuid::random()});
     picture.layer.frame = kFull;
     picture.duration = 4;
-    Clip title = colorClip(kRed, {{0, 10}, {40, 10}});
+    Clip title = colorClip(kFrameRed, {{0, 10}, {40, 10}});
     title.behindSubject = true;
     // A video ending at 1 s, then a colour clip, joined by a one-second dissolve.
     Clip fadingVideo = testing::videoClip(kFull, 0, 1);
-    Clip after = colorClip(kGrey, kFull, 1, 3);
+    Clip after = colorClip(kFrameGrey, kFull, 1, 3);
     after.transition = Transition{TransitionKind::dissolve, 1};
     Clip overlayVideo = testing::videoClip({{0, 0}, {10, 10}});
     struct Case {
@@ -243,25 +244,37 @@ TEST(FrameCompositionTest, BehindSubjectOverFootageTakesTheFramePath) {
         Kind want;
     };
     const std::vector<Case> cases = {
-        {"a video on the main track", {track(TrackKind::video, {video}, true), track(TrackKind::text, {title})}, 1,
+        {"a video on the main track",
+         {track(TrackKind::video, {video}, true), track(TrackKind::text, {title})},
+         1,
          Kind::frame},
-        {"a picture on the main track", {track(TrackKind::video, {picture}, true), track(TrackKind::text, {title})},
-         1, Kind::still},
-        {"a colour on the main track",
-         {track(TrackKind::video, {colorClip(kGrey, kFull)}, true), track(TrackKind::text, {title})}, 1,
+        {"a picture on the main track",
+         {track(TrackKind::video, {picture}, true), track(TrackKind::text, {title})},
+         1,
          Kind::still},
-        {"a video dissolving out", {track(TrackKind::video, {fadingVideo, after}, true), track(TrackKind::text, {title})},
-         1.2, Kind::frame},
-        {"after the dissolve", {track(TrackKind::video, {fadingVideo, after}, true), track(TrackKind::text, {title})},
-         2, Kind::still},
+        {"a colour on the main track",
+         {track(TrackKind::video, {colorClip(kFrameGrey, kFull)}, true),
+          track(TrackKind::text, {title})},
+         1,
+         Kind::still},
+        {"a video dissolving out",
+         {track(TrackKind::video, {fadingVideo, after}, true), track(TrackKind::text, {title})},
+         1.2,
+         Kind::frame},
+        {"after the dissolve",
+         {track(TrackKind::video, {fadingVideo, after}, true), track(TrackKind::text, {title})},
+         2,
+         Kind::still},
         {"a video on an overlay below",
          {track(TrackKind::video, {picture}, true), track(TrackKind::overlay, {overlayVideo}),
           track(TrackKind::text, {title})},
-         1, Kind::frame},
+         1,
+         Kind::frame},
         {"a video on an overlay above",
          {track(TrackKind::video, {picture}, true), track(TrackKind::text, {title}),
           track(TrackKind::overlay, {overlayVideo})},
-         1, Kind::still},
+         1,
+         Kind::still},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -293,7 +306,7 @@ TEST(FrameCompositionTest, BehindSubjectTitleIsHiddenWhereTheVideosSubjectIs) {
     const QImage disc = testing::makeDiscPicture(spec);
     Project project = canvas(160, 120);
     Clip video = testing::videoClip({{0, 0}, {160, 120}});
-    Clip title = colorClip(kRed, {{0, 50}, {160, 20}});
+    Clip title = colorClip(kFrameRed, {{0, 50}, {160, 20}});
     title.behindSubject = true;
     project.timeline.tracks = {track(TrackKind::video, {video}, true),
                                track(TrackKind::text, {title})};

@@ -18,7 +18,8 @@
 namespace pelmora::testing {
 namespace {
 
-constexpr const char* noProject = "No project is open. Call create_project or open_project first.";
+constexpr const char* montageNoProject =
+    "No project is open. Call create_project or open_project first.";
 const double inf = std::numeric_limits<double>::infinity();
 
 Json colourShot(double beats) {
@@ -69,7 +70,7 @@ TEST_F(MontageToolTest, EveryToolNeedsAnOpenProject) {
     for (const auto& [tool, arguments] : calls) {
         const ToolResult result = call(tool, arguments);
         EXPECT_TRUE(result.isError) << tool;
-        EXPECT_EQ(result.text, noProject) << tool;
+        EXPECT_EQ(result.text, montageNoProject) << tool;
     }
 }
 

@@ -16,7 +16,7 @@
 namespace pelmora {
 namespace {
 
-Image picture(int width, int height) {
+Image blurPicture(int width, int height) {
     cv::Mat m(height, width, CV_32FC4);
     cv::RNG rng(width * 31 + height);
     for (int r = 0; r < height; ++r) {
@@ -29,7 +29,7 @@ Image picture(int width, int height) {
     return Image::fromPixels(m);
 }
 
-cv::Mat render(const Image& image, const PixelRect& rect) {
+cv::Mat blurRender(const Image& image, const PixelRect& rect) {
     cv::Mat out;
     EXPECT_TRUE(renderPixels(image, rect, out));
     return out;
@@ -51,7 +51,7 @@ TEST(EdgeRepeatedBlurTest, GivesTheBlurOfTheCopyWithRepeatedEdges) {
                           {301, 411, 1.5}, {301, 411, 12}, {1, 1, 3}};
     for (const Case& c : cases) {
         // A picture that is itself computed, and one held in memory.
-        const Image held = picture(c.width, c.height);
+        const Image held = blurPicture(c.width, c.height);
         for (const Image& in : {held, colorInverted(held)}) {
             const Image fast = edgeRepeatedBlur(in, c.sigma);
             const Image copy =
@@ -62,9 +62,9 @@ TEST(EdgeRepeatedBlurTest, GivesTheBlurOfTheCopyWithRepeatedEdges) {
                                   std::max(1, c.height / 2)};
             const PixelRect beyond{-4, -3, c.width + 9, c.height + 5};
             for (const PixelRect& rect : {whole, inner, beyond}) {
-                EXPECT_TRUE(sameBits(render(fast, rect), render(copy, rect)))
-                    << c.width << " x " << c.height << ", sigma " << c.sigma << ", rect "
-                    << rect.x << " " << rect.y << " " << rect.width << " " << rect.height;
+                EXPECT_TRUE(sameBits(blurRender(fast, rect), blurRender(copy, rect)))
+                    << c.width << " x " << c.height << ", sigma " << c.sigma << ", rect " << rect.x
+                    << " " << rect.y << " " << rect.width << " " << rect.height;
             }
         }
     }
@@ -74,11 +74,11 @@ TEST(EdgeRepeatedBlurTest, GivesTheBlurOfTheCopyWithRepeatedEdges) {
 // to a register) with a plain tail, so a narrow strip and the whole picture split their rows
 // differently: each strip must still give the whole render's bits.
 TEST(EdgeRepeatedBlurTest, StripsGiveTheWholeRendersBits) {
-    const Image blurred = edgeRepeatedBlur(picture(61, 45), 12);
-    const cv::Mat whole = render(blurred, {0, 0, 61, 45});
+    const Image blurred = edgeRepeatedBlur(blurPicture(61, 45), 12);
+    const cv::Mat whole = blurRender(blurred, {0, 0, 61, 45});
     for (const int width : {1, 3, 7, 13}) {
         for (int x = 0; x + width <= 61; x += 9) {
-            const cv::Mat strip = render(blurred, {x, 0, width, 45});
+            const cv::Mat strip = blurRender(blurred, {x, 0, width, 45});
             EXPECT_TRUE(sameBits(strip, whole.colRange(x, x + width).clone()))
                 << "strip " << x << " width " << width;
         }
@@ -107,23 +107,23 @@ TEST(EdgeRepeatedBlurTest, StepsReadingItRowByRowGetItsPixels) {
     };
     auto tone = [](const Image& in) { return colorInverted(colorControls(in, 0.05, 1.2, 0.9)); };
     for (const Case& c : cases) {
-        const Image in = picture(c.width, c.height);
+        const Image in = blurPicture(c.width, c.height);
         const Image blurred = edgeRepeatedBlur(in, c.sigma);
         const PixelRect whole{0, 0, c.width, c.height};
         const PixelRect inner{c.width / 3, c.height / 4, c.width / 3, c.height / 2};
         const PixelRect beyond{-4, -3, c.width + 9, c.height + 5};
         const Image other = edgeRepeatedBlur(in, c.sigma < 10 ? 14 : 2);
-        const Image otherHeld = Image::fromPixels(render(other, whole));
+        const Image otherHeld = Image::fromPixels(blurRender(other, whole));
         for (const PixelRect& rect : {whole, inner, beyond}) {
             // Each step over the pixels the blur rendered into a buffer.
-            const Image held = Image::fromPixels(render(blurred, whole));
-            EXPECT_TRUE(sameBits(render(tone(detail(other, blurred)), rect),
-                                 render(tone(detail(otherHeld, held)), rect)))
+            const Image held = Image::fromPixels(blurRender(blurred, whole));
+            EXPECT_TRUE(sameBits(blurRender(tone(detail(other, blurred)), rect),
+                                 blurRender(tone(detail(otherHeld, held)), rect)))
                 << c.width << " x " << c.height << ", rect " << rect.x << " " << rect.y;
-            EXPECT_TRUE(sameBits(render(tone(detail(in, blurred)), rect),
-                                 render(tone(detail(in, held)), rect)))
+            EXPECT_TRUE(sameBits(blurRender(tone(detail(in, blurred)), rect),
+                                 blurRender(tone(detail(in, held)), rect)))
                 << c.width << " x " << c.height << ", rect " << rect.x << " " << rect.y;
-            EXPECT_TRUE(sameBits(render(tone(blurred), rect), render(tone(held), rect)))
+            EXPECT_TRUE(sameBits(blurRender(tone(blurred), rect), blurRender(tone(held), rect)))
                 << c.width << " x " << c.height << ", rect " << rect.x << " " << rect.y;
         }
     }

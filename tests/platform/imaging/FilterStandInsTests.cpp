@@ -22,7 +22,7 @@ namespace pelmora {
 namespace {
 
 // A 24 x 20 opaque picture, different in every pixel.
-Image picture() {
+Image standInPicture() {
     cv::Mat m(20, 24, CV_32FC4);
     for (int r = 0; r < m.rows; ++r) {
         for (int c = 0; c < m.cols; ++c) {
@@ -42,7 +42,7 @@ cv::Mat pixels(const Image& image, PixelRect rect = {0, 0, 24, 20}) {
     return out;
 }
 
-cv::Vec4f at(const Image& image, std::int64_t x, std::int64_t y) {
+cv::Vec4f standInAt(const Image& image, std::int64_t x, std::int64_t y) {
     return pixels(image, {x, y, 1, 1}).at<cv::Vec4f>(0, 0);
 }
 
@@ -70,7 +70,7 @@ TEST(FilterStandInsTest, LinearLightGainsFollowTheFormulas) {
         }
         // Rows run several pixels at a time: each pixel alone (the plain path) gives the bits.
         for (int i = 0; i < m.cols; i += 7) {
-            const cv::Vec4f alone = at(exposureAdjusted(in, ev), i, 0);
+            const cv::Vec4f alone = standInAt(exposureAdjusted(in, ev), i, 0);
             for (int k = 0; k < 4; ++k) {
                 ASSERT_EQ(alone[k], out.at<cv::Vec4f>(0, i)[k]) << "ev " << ev << ", pixel " << i;
             }
@@ -174,7 +174,7 @@ TEST(FilterStandInsTest, VibranceAndControlsRowsGiveWhatEachPixelGivesAlone) {
     for (const Image& out : outs) {
         const cv::Mat row = pixels(out, {0, 0, m.cols, 1});
         for (int i = 0; i < m.cols; ++i) {
-            const cv::Vec4f alone = at(out, i, 0);
+            const cv::Vec4f alone = standInAt(out, i, 0);
             ASSERT_EQ(std::memcmp(&alone[0], &row.at<cv::Vec4f>(0, i)[0], sizeof(alone)), 0)
                 << "pixel " << i << " filter " << &out - outs;
         }
@@ -189,8 +189,9 @@ TEST(FilterStandInsTest, VignetteMatchesItsFormulaOnEveryPixel) {
     for (const PixelRect& part : {PixelRect{0, 0, 24, 20}, PixelRect{3, 0, 21, 20}}) {
         for (const double falloff : {0.6, 0.0}) {
             const double radius = 8;
-            const cv::Mat out = pixels(vignetted(picture(), centre, radius, 0.7, falloff), part);
-            const cv::Mat in = pixels(picture(), part);
+            const cv::Mat out =
+                pixels(vignetted(standInPicture(), centre, radius, 0.7, falloff), part);
+            const cv::Mat in = pixels(standInPicture(), part);
             const float r0 = float(radius * (1 - falloff)), r1 = float(radius * (1 + falloff));
             for (int row = 0; row < out.rows; ++row) {
                 for (int col = 0; col < out.cols; ++col) {
@@ -219,33 +220,36 @@ TEST(FilterStandInsTest, ColourFormulas) {
     EXPECT_NEAR(linearToSRGB(srgbToLinear(0.73f)), 0.73f, 1e-6);
     EXPECT_FLOAT_EQ(srgbToLinear(-0.5f), -srgbToLinear(0.5f));
     // Hue rotation about grey: greys stay, a full turn is the identity.
-    EXPECT_LT(cv::norm(at(hueAdjusted(flat(0.4f, 0.4f, 0.4f), 1.1), 3, 3) -
+    EXPECT_LT(cv::norm(standInAt(hueAdjusted(flat(0.4f, 0.4f, 0.4f), 1.1), 3, 3) -
                        cv::Vec4f(0.4f, 0.4f, 0.4f, 1)),
               1e-6);
-    EXPECT_LT(cv::norm(pixels(hueAdjusted(picture(), 2 * M_PI)), pixels(picture()), cv::NORM_INF),
-              1e-5);
-    // White balance: a warmer target warms a grey and keeps its luma; equal neutrals do nothing.
-    const cv::Vec4f warm = at(temperatureAndTint(flat(0.5f, 0.5f, 0.5f), 6500, 0, 9500, 0), 1, 1);
-    EXPECT_GT(warm[0], warm[2]);
-    EXPECT_LT(cv::norm(pixels(temperatureAndTint(picture(), 6500, 0, 6500, 0)), pixels(picture()),
+    EXPECT_LT(cv::norm(pixels(hueAdjusted(standInPicture(), 2 * M_PI)), pixels(standInPicture()),
                        cv::NORM_INF),
               1e-5);
+    // White balance: a warmer target warms a grey and keeps its luma; equal neutrals do nothing.
+    const cv::Vec4f warm =
+        standInAt(temperatureAndTint(flat(0.5f, 0.5f, 0.5f), 6500, 0, 9500, 0), 1, 1);
+    EXPECT_GT(warm[0], warm[2]);
+    EXPECT_LT(cv::norm(pixels(temperatureAndTint(standInPicture(), 6500, 0, 6500, 0)),
+                       pixels(standInPicture()), cv::NORM_INF),
+              1e-5);
     const cv::Vec4f magenta =
-        at(temperatureAndTint(flat(0.5f, 0.5f, 0.5f), 6500, 0, 6500, 60), 1, 1);
+        standInAt(temperatureAndTint(flat(0.5f, 0.5f, 0.5f), 6500, 0, 6500, 60), 1, 1);
     EXPECT_LT(magenta[1], magenta[0]);
     // Vibrance lifts a dull colour more than a vivid one.
-    const cv::Vec4f dull = at(vibranceAdjusted(flat(0.5f, 0.45f, 0.45f), 1), 1, 1);
-    const cv::Vec4f vivid = at(vibranceAdjusted(flat(1, 0, 0), 1), 1, 1);
+    const cv::Vec4f dull = standInAt(vibranceAdjusted(flat(0.5f, 0.45f, 0.45f), 1), 1, 1);
+    const cv::Vec4f vivid = standInAt(vibranceAdjusted(flat(1, 0, 0), 1), 1, 1);
     EXPECT_GT(dull[0] - dull[1], 0.05f * 1.9f);
     EXPECT_NEAR(vivid[0], 1, 1e-6);
     // Tone curve: the identity points give the picture back; the spline passes its points.
     const std::array<ImagePoint, 5> identity{
         {{0, 0}, {0.25, 0.25}, {0.5, 0.5}, {0.75, 0.75}, {1, 1}}};
-    EXPECT_LT(cv::norm(pixels(toneCurve(picture(), identity)), pixels(picture()), cv::NORM_INF),
+    EXPECT_LT(cv::norm(pixels(toneCurve(standInPicture(), identity)), pixels(standInPicture()),
+                       cv::NORM_INF),
               1e-3);
     const std::array<ImagePoint, 5> lifted{
         {{0, 0.1}, {0.25, 0.3}, {0.5, 0.6}, {0.75, 0.8}, {1, 1}}};
-    EXPECT_NEAR(at(toneCurve(flat(0.5f, 0.5f, 0.5f), lifted), 1, 1)[0], 0.6f, 2e-3);
+    EXPECT_NEAR(standInAt(toneCurve(flat(0.5f, 0.5f, 0.5f), lifted), 1, 1)[0], 0.6f, 2e-3);
 }
 
 TEST(FilterStandInsTest, NeighbourhoodFilters) {
@@ -255,10 +259,10 @@ TEST(FilterStandInsTest, NeighbourhoodFilters) {
          {bokehBlurred(grey, 6, 0.25, 0.08, 1), noiseReduced(grey, 0.05, 0.4),
           medianFiltered(grey, 3), maskedVariableBlurred(grey, Image::constant({1, 1, 1, 1}), 5),
           unsharpMasked(grey, 3, 1), sharpenedLuminance(grey, 1, 2)}) {
-        EXPECT_LT(cv::norm(at(out, 5, 5) - cv::Vec4f(0.3f, 0.3f, 0.3f, 1)), 1e-5);
+        EXPECT_LT(cv::norm(standInAt(out, 5, 5) - cv::Vec4f(0.3f, 0.3f, 0.3f, 1)), 1e-5);
     }
     // A black mask leaves the variable blur sharp; a white one blurs like the Gaussian.
-    const Image p = picture();
+    const Image p = standInPicture();
     EXPECT_LT(cv::norm(pixels(maskedVariableBlurred(p, Image::constant({0, 0, 0, 1}), 4)),
                        pixels(p), cv::NORM_INF),
               1e-6);
@@ -283,21 +287,22 @@ TEST(FilterStandInsTest, NeighbourhoodFilters) {
             }
         });
     const Image edges = edgesDetected(step.clampedToExtent(), 1);
-    EXPECT_NEAR(at(edges, 8, 8)[0], 1, 1e-6);  // |Sobel| of a unit step is 4, scaled by 1/4
-    EXPECT_NEAR(at(edges, 3, 8)[0], 0, 1e-6);
+    EXPECT_NEAR(standInAt(edges, 8, 8)[0], 1, 1e-6);  // |Sobel| of a unit step is 4, scaled by 1/4
+    EXPECT_NEAR(standInAt(edges, 3, 8)[0], 0, 1e-6);
     // A 3 x 3 convolution with the centre weight 1 and a bias adds the bias.
     const std::array<float, 9> centre{0, 0, 0, 0, 1, 0, 0, 0, 0};
-    EXPECT_NEAR(at(convolved3x3(p, centre, 0.25f), 5, 5)[0], at(p, 5, 5)[0] + 0.25f, 1e-6);
+    EXPECT_NEAR(standInAt(convolved3x3(p, centre, 0.25f), 5, 5)[0], standInAt(p, 5, 5)[0] + 0.25f,
+                1e-6);
 }
 
 TEST(FilterStandInsTest, DistortionsStayInsideTheirCircle) {
-    const Image p = picture().clampedToExtent();
+    const Image p = standInPicture().clampedToExtent();
     const ImagePoint c{12, 10};
     for (const Image& out :
          {twirled(p, c, 6, 2), pinched(p, c, 6, 1), bumped(p, c, 6, 0.7), bumped(p, c, 6, -0.7)}) {
         // Outside the circle nothing moves; inside it does.
-        EXPECT_LT(cv::norm(at(out, 1, 1) - at(p, 1, 1)), 1e-6);
-        EXPECT_LT(cv::norm(at(out, 22, 18) - at(p, 22, 18)), 1e-6);
+        EXPECT_LT(cv::norm(standInAt(out, 1, 1) - standInAt(p, 1, 1)), 1e-6);
+        EXPECT_LT(cv::norm(standInAt(out, 22, 18) - standInAt(p, 22, 18)), 1e-6);
         EXPECT_GT(cv::norm(pixels(out, {8, 7, 8, 6}), pixels(p, {8, 7, 8, 6}), cv::NORM_INF), 0.02);
     }
     EXPECT_EQ(pinched(p, c, 6, 0).node(), p.node());
@@ -322,7 +327,8 @@ TEST(FilterStandInsTest, DistortionsStayInsideTheirCircle) {
                        cv::NORM_INF),
               0);
     // Twirl: the centre itself stays.
-    EXPECT_LT(cv::norm(at(twirled(p, {12.5, 10.5}, 6, 2), 12, 10) - at(p, 12, 10)), 1e-5);
+    EXPECT_LT(cv::norm(standInAt(twirled(p, {12.5, 10.5}, 6, 2), 12, 10) - standInAt(p, 12, 10)),
+              1e-5);
 }
 
 TEST(FilterStandInsTest, StylisingFiltersDrawFromTheirSamples) {

@@ -40,7 +40,7 @@ namespace {
 // Every vector width this build compiled and this processor runs, each forced in turn, is held
 // bit for bit to the per-pixel code. A row of 75 pixels takes runs of four vectors, single
 // vectors and a per-pixel tail at every width.
-constexpr std::size_t kPixels = 75;
+constexpr std::size_t kTargetPixels = 75;
 
 // Pixels that take each branch: opaque runs, alpha 0, above 1, negative, not a number, colour
 // above alpha, and ordinary ones.
@@ -53,7 +53,7 @@ std::vector<float> sampleFloats() {
                                 {nan, 0.2f, inf, 0.7f},   {0.3f, 0.6f, 0.9f, 1}};
     std::vector<float> row;
     std::uint32_t state = 12345;
-    for (std::size_t p = 0; p < kPixels; ++p) {
+    for (std::size_t p = 0; p < kTargetPixels; ++p) {
         // Pixels 16 to 47 opaque (whole runs at the narrower widths), the rest mixed.
         if (p >= 16 && p < 48) {
             for (int c = 0; c < 3; ++c) {
@@ -74,7 +74,7 @@ std::vector<float> sampleFloats() {
 }
 
 std::vector<std::uint8_t> sampleBytes(std::uint32_t seed) {
-    std::vector<std::uint8_t> row(kPixels * 4);
+    std::vector<std::uint8_t> row(kTargetPixels * 4);
     for (auto& b : row) {
         seed = seed * 1664525u + 1013904223u;
         b = std::uint8_t(seed >> 24);
@@ -84,7 +84,7 @@ std::vector<std::uint8_t> sampleBytes(std::uint32_t seed) {
 
 // Every bit alike, except that any not-a-number matches any other: the compiler may swap the
 // operands of a sum, which changes only which of two NaNs (or which sign) comes out.
-bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
+bool sameFloatBits(const std::vector<float>& a, const std::vector<float>& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (std::isnan(a[i]) && std::isnan(b[i])) continue;
@@ -111,7 +111,7 @@ std::vector<FloatCase> floatCases() {
     auto inPlace = [in](void (*f)(float*, std::size_t)) {
         return [in, f](std::vector<float>& out) {
             out = in;
-            f(out.data(), kPixels);
+            f(out.data(), kTargetPixels);
         };
     };
     auto fromIn = [in](std::function<void(const float*, float*)> f) {
@@ -123,43 +123,46 @@ std::vector<FloatCase> floatCases() {
     return {
         {"premultiply", inPlace(premultiplyRow), inPlace(scalar::premultiplyRow)},
         {"repremultiply", inPlace(repremultiplyRow), inPlace(scalar::repremultiplyRow)},
-        {"unpremultiply", fromIn([](const float* i, float* o) { unpremultiplyRow(i, o, kPixels); }),
-         fromIn([](const float* i, float* o) { scalar::unpremultiplyRow(i, o, kPixels); })},
+        {"unpremultiply",
+         fromIn([](const float* i, float* o) { unpremultiplyRow(i, o, kTargetPixels); }),
+         fromIn([](const float* i, float* o) { scalar::unpremultiplyRow(i, o, kTargetPixels); })},
         {"colour matrix",
          inPlace([](float* p, std::size_t n) { colorMatrixRow(p, n, kColumns, kBias); }),
          inPlace([](float* p, std::size_t n) { scalar::colorMatrixRow(p, n, kColumns, kBias); })},
         {"colour matrix premultiplied", fromIn([](const float* i, float* o) {
-             colorMatrixPremultipliedRow(i, o, kPixels, kColumns, kBias);
+             colorMatrixPremultipliedRow(i, o, kTargetPixels, kColumns, kBias);
          }),
          fromIn([](const float* i, float* o) {
-             scalar::colorMatrixPremultipliedRow(i, o, kPixels, kColumns, kBias);
+             scalar::colorMatrixPremultipliedRow(i, o, kTargetPixels, kColumns, kBias);
          })},
         {"mix", fromIn([other](const float* i, float* o) {
-             mixFloats(i, other.data(), o, 4 * kPixels, 0.37f);
+             mixFloats(i, other.data(), o, 4 * kTargetPixels, 0.37f);
          }),
          fromIn([other](const float* i, float* o) {
-             scalar::mixFloats(i, other.data(), o, 4 * kPixels, 0.37f);
+             scalar::mixFloats(i, other.data(), o, 4 * kTargetPixels, 0.37f);
          })},
         {"mix towards", fromIn([colour](const float* i, float* o) {
-             mixFloatsTowards(i, colour, o, 4 * kPixels, 0.61f);
+             mixFloatsTowards(i, colour, o, 4 * kTargetPixels, 0.61f);
          }),
          fromIn([colour](const float* i, float* o) {
-             scalar::mixFloatsTowards(i, colour, o, 4 * kPixels, 0.61f);
+             scalar::mixFloatsTowards(i, colour, o, 4 * kTargetPixels, 0.61f);
          })},
-        {"source over",
-         fromIn([other](const float* i, float* o) { sourceOverRow(i, other.data(), o, kPixels); }),
+        {"source over", fromIn([other](const float* i, float* o) {
+             sourceOverRow(i, other.data(), o, kTargetPixels);
+         }),
          fromIn([other](const float* i, float* o) {
-             scalar::sourceOverRow(i, other.data(), o, kPixels);
+             scalar::sourceOverRow(i, other.data(), o, kTargetPixels);
          })},
-        {"source over colour",
-         fromIn([colour](const float* i, float* o) { sourceOverColor(i, colour, o, kPixels); }),
+        {"source over colour", fromIn([colour](const float* i, float* o) {
+             sourceOverColor(i, colour, o, kTargetPixels);
+         }),
          fromIn([colour](const float* i, float* o) {
-             scalar::sourceOverColor(i, colour, o, kPixels);
+             scalar::sourceOverColor(i, colour, o, kTargetPixels);
          })},
     };
 }
 
-class KernelTargets : public testing::Test {
+class KernelTargets : public ::testing::Test {
 protected:
     void TearDown() override { hwy::SetSupportedTargetsForTest(0); }
 
@@ -181,7 +184,7 @@ TEST_F(KernelTargets, FloatRowsMatchThePerPixelCodeAtEveryWidth) {
             std::vector<float> vector, plain;
             c.vector(vector);
             c.plain(plain);
-            EXPECT_TRUE(sameBits(vector, plain)) << c.name << " on " << target;
+            EXPECT_TRUE(sameFloatBits(vector, plain)) << c.name << " on " << target;
         }
     });
 }
@@ -191,23 +194,24 @@ TEST_F(KernelTargets, ByteRowsMatchThePerPixelCodeAtEveryWidth) {
     const std::vector<float> floats = sampleFloats();
     forEachTarget([&](const std::string& target) {
         for (bool swap : {false, true}) {
-            std::vector<float> f(4 * kPixels), fPlain(4 * kPixels);
-            bytesToFloats(a.data(), f.data(), kPixels, swap);
-            scalar::bytesToFloats(a.data(), fPlain.data(), kPixels, swap);
-            EXPECT_TRUE(sameBits(f, fPlain))
+            std::vector<float> f(4 * kTargetPixels), fPlain(4 * kTargetPixels);
+            bytesToFloats(a.data(), f.data(), kTargetPixels, swap);
+            scalar::bytesToFloats(a.data(), fPlain.data(), kTargetPixels, swap);
+            EXPECT_TRUE(sameFloatBits(f, fPlain))
                 << "bytes to floats, swap " << swap << " on " << target;
 
-            std::vector<std::uint8_t> bytes(4 * kPixels), bytesPlain(4 * kPixels);
-            floatsToBytes(floats.data(), bytes.data(), kPixels, swap);
-            scalar::floatsToBytes(floats.data(), bytesPlain.data(), kPixels, swap);
+            std::vector<std::uint8_t> bytes(4 * kTargetPixels), bytesPlain(4 * kTargetPixels);
+            floatsToBytes(floats.data(), bytes.data(), kTargetPixels, swap);
+            scalar::floatsToBytes(floats.data(), bytesPlain.data(), kTargetPixels, swap);
             EXPECT_EQ(bytes, bytesPlain) << "floats to bytes, swap " << swap << " on " << target;
         }
         for (float k : {0.0f, 0.25f, 0.5f, 0.999f, 1.0f}) {
             for (int swaps = 0; swaps < 4; ++swaps) {
-                std::vector<std::uint8_t> mixed(4 * kPixels), mixedPlain(4 * kPixels);
-                mixBytesRow(a.data(), swaps & 1, b.data(), swaps & 2, mixed.data(), kPixels, k);
+                std::vector<std::uint8_t> mixed(4 * kTargetPixels), mixedPlain(4 * kTargetPixels);
+                mixBytesRow(a.data(), swaps & 1, b.data(), swaps & 2, mixed.data(), kTargetPixels,
+                            k);
                 scalar::mixBytesRow(a.data(), swaps & 1, b.data(), swaps & 2, mixedPlain.data(),
-                                    kPixels, k);
+                                    kTargetPixels, k);
                 EXPECT_EQ(mixed, mixedPlain)
                     << "byte mix " << k << " swaps " << swaps << " on " << target;
             }
@@ -224,8 +228,8 @@ TEST_F(KernelTargets, BlendModesMatchThePerPixelBlendAtEveryWidth) {
         for (BlendOp op :
              {BlendOp::darken, BlendOp::lighten, BlendOp::screen, BlendOp::softLight}) {
             std::vector<float> row(source.size()), plain(source.size());
-            blendRow(op, source.data(), backdrop.data(), row.data(), kPixels);
-            for (std::size_t p = 0; p < kPixels; ++p) {
+            blendRow(op, source.data(), backdrop.data(), row.data(), kTargetPixels);
+            for (std::size_t p = 0; p < kTargetPixels; ++p) {
                 const Pixel4 s{source[4 * p], source[4 * p + 1], source[4 * p + 2],
                                source[4 * p + 3]};
                 const Pixel4 b{backdrop[4 * p], backdrop[4 * p + 1], backdrop[4 * p + 2],
@@ -233,7 +237,7 @@ TEST_F(KernelTargets, BlendModesMatchThePerPixelBlendAtEveryWidth) {
                 const Pixel4 r = blendPixel(op, s, b);
                 std::copy(r.begin(), r.end(), plain.begin() + 4 * std::ptrdiff_t(p));
             }
-            EXPECT_TRUE(sameBits(row, plain)) << "blend " << int(op) << " on " << target;
+            EXPECT_TRUE(sameFloatBits(row, plain)) << "blend " << int(op) << " on " << target;
         }
     });
 }
@@ -250,9 +254,9 @@ TEST_F(KernelTargets, CubeLookupMatchesThePlainPathAtEveryWidth) {
                 v = float(state >> 8) / float(1 << 24) * 1.5f - 0.2f;
             }
             std::vector<float> vector = row, plain = row;
-            cubeLookupRow(cube.data(), dimension, vector.data(), kPixels);
-            cubeLookupRowPlain(cube.data(), dimension, plain.data(), kPixels);
-            EXPECT_TRUE(sameBits(vector, plain)) << "cube " << dimension << " on " << target;
+            cubeLookupRow(cube.data(), dimension, vector.data(), kTargetPixels);
+            cubeLookupRowPlain(cube.data(), dimension, plain.data(), kTargetPixels);
+            EXPECT_TRUE(sameFloatBits(vector, plain)) << "cube " << dimension << " on " << target;
         }
     });
 }
@@ -283,7 +287,7 @@ TEST_F(KernelTargets, RunningSumsMatchThePlainLoopsAtEveryWidth) {
             << "sums in on " << target;
         EXPECT_EQ(0, std::memcmp(taken.data(), takenPlain.data(), count * sizeof(double)))
             << "sums out on " << target;
-        EXPECT_TRUE(sameBits(means, meansPlain)) << "means on " << target;
+        EXPECT_TRUE(sameFloatBits(means, meansPlain)) << "means on " << target;
     });
 }
 
@@ -307,7 +311,7 @@ TEST_F(KernelTargets, CoarseGaussianRowsMatchThePlainLoopsAtEveryWidth) {
              ++i)
             mixed[i] = a[i] + 0.3f * (b[i] - a[i]);
         for (std::size_t i = 0; i < n; ++i) mixedPlain[i] = a[i] + 0.3f * (b[i] - a[i]);
-        EXPECT_TRUE(sameBits(mixed, mixedPlain)) << "mix on " << target;
+        EXPECT_TRUE(sameFloatBits(mixed, mixedPlain)) << "mix on " << target;
 
         std::vector<float> sum(n, -7.0f), sumPlain(n);
         for (std::size_t i = kernels::addRows(sum.data(), a.data(), b.data(), n); i < n; ++i)
@@ -315,7 +319,7 @@ TEST_F(KernelTargets, CoarseGaussianRowsMatchThePlainLoopsAtEveryWidth) {
         for (std::size_t i = kernels::addRows(sum.data(), nullptr, a.data(), n); i < n; ++i)
             sum[i] += a[i];
         for (std::size_t i = 0; i < n; ++i) sumPlain[i] = (a[i] + b[i]) + a[i];
-        EXPECT_TRUE(sameBits(sum, sumPlain)) << "row sums on " << target;
+        EXPECT_TRUE(sameFloatBits(sum, sumPlain)) << "row sums on " << target;
 
         // Taps along a row (stride 4) and down rows (stride 60), with and without the 0.
         for (const std::size_t stride : {std::size_t(4), std::size_t(60)}) {
@@ -333,13 +337,13 @@ TEST_F(KernelTargets, CoarseGaussianRowsMatchThePlainLoopsAtEveryWidth) {
                      x < length; ++x)
                     taps[x] = plainTap(x);
                 for (std::size_t x = 0; x < length; ++x) tapsPlain[x] = plainTap(x);
-                EXPECT_TRUE(sameBits(taps, tapsPlain))
+                EXPECT_TRUE(sameFloatBits(taps, tapsPlain))
                     << "taps, stride " << stride << ", from zero " << fromZero << " on " << target;
             }
         }
 
         // Blocks of three pixels: their means.
-        const int blocks = int(kPixels / 3);
+        const int blocks = int(kTargetPixels / 3);
         std::vector<float> means(4 * std::size_t(blocks), -7.0f), meansPlain(means.size());
         const auto plainMean = [&](std::vector<float>& out, int block) {
             float acc[4] = {0, 0, 0, 0};
@@ -351,7 +355,7 @@ TEST_F(KernelTargets, CoarseGaussianRowsMatchThePlainLoopsAtEveryWidth) {
              block < blocks; ++block)
             plainMean(means, block);
         for (int block = 0; block < blocks; ++block) plainMean(meansPlain, block);
-        EXPECT_TRUE(sameBits(means, meansPlain)) << "block means on " << target;
+        EXPECT_TRUE(sameFloatBits(means, meansPlain)) << "block means on " << target;
 
         std::vector<float> spread(160, -7.0f), spreadPlain(160);
         const auto plainSpread = [&](std::vector<float>& out, int x) {
@@ -365,7 +369,7 @@ TEST_F(KernelTargets, CoarseGaussianRowsMatchThePlainLoopsAtEveryWidth) {
              x < 40; ++x)
             plainSpread(spread, x);
         for (int x = 0; x < 40; ++x) plainSpread(spreadPlain, x);
-        EXPECT_TRUE(sameBits(spread, spreadPlain)) << "spread between nodes on " << target;
+        EXPECT_TRUE(sameFloatBits(spread, spreadPlain)) << "spread between nodes on " << target;
     });
 }
 
@@ -448,7 +452,7 @@ TEST_F(KernelTargets, FiltersMatchTheOneLaneBuildAtEveryWidth) {
             ASSERT_EQ(out.size(), plain[k].size());
             const std::vector<float> a(out.begin<float>(), out.end<float>());
             const std::vector<float> b(plain[k].begin<float>(), plain[k].end<float>());
-            EXPECT_TRUE(sameBits(a, b)) << filters[k].first << " on " << target;
+            EXPECT_TRUE(sameFloatBits(a, b)) << filters[k].first << " on " << target;
         }
     });
 }
@@ -470,7 +474,7 @@ TEST_F(KernelTargets, WeightedRowSumsMatchThePlainLoopAtEveryWidth) {
              ++x)
             sums[x] = plainSum(x);
         for (std::size_t x = 0; x < n - 1; ++x) plain[x] = plainSum(x);
-        EXPECT_TRUE(sameBits(sums, plain)) << "weighted rows on " << target;
+        EXPECT_TRUE(sameFloatBits(sums, plain)) << "weighted rows on " << target;
     });
 }
 
@@ -494,11 +498,11 @@ TEST_F(KernelTargets, GrainRowsMatchTheNoiseHashAtEveryWidth) {
     const std::int64_t x = (std::int64_t(1) << 32) - 20, y = -3;
     forEachTarget([&](const std::string& target) {
         for (bool within : {false, true}) {
-            std::vector<float> row(4 * kPixels, -7.0f);
-            const std::size_t done = kernels::grainRow(x, y, kPixels, alpha, row.data(),
+            std::vector<float> row(4 * kTargetPixels, -7.0f);
+            const std::size_t done = kernels::grainRow(x, y, kTargetPixels, alpha, row.data(),
                                                        within ? inside.data() : nullptr, hash);
-            ASSERT_LE(done, kPixels);
-            std::vector<float> expected(4 * kPixels, -7.0f);
+            ASSERT_LE(done, kTargetPixels);
+            std::vector<float> expected(4 * kTargetPixels, -7.0f);
             for (std::size_t p = 0; p < done; ++p) {
                 const float grey = grainGrey(x + std::int64_t(p), y, hash) * alpha;
                 const float values[4] = {grey, grey, grey, alpha};
@@ -508,7 +512,8 @@ TEST_F(KernelTargets, GrainRowsMatchTheNoiseHashAtEveryWidth) {
                         within ? values[c] * ab + inside[4 * p + c] * 0.0f : values[c];
                 }
             }
-            EXPECT_TRUE(sameBits(row, expected)) << "grain, inside " << within << " on " << target;
+            EXPECT_TRUE(sameFloatBits(row, expected))
+                << "grain, inside " << within << " on " << target;
         }
     });
 }
@@ -519,31 +524,32 @@ TEST_F(KernelTargets, YuvRowsMatchThePerPixelCodeAtEveryWidth) {
                                          sampleBytes(23)};
     for (std::size_t k = 0; k < 16; ++k) rows[k % 4][k] = k % 2 ? 255 : 0;
     forEachTarget([&](const std::string& target) {
-        std::vector<std::uint8_t> y(kPixels, 7), yPlain(kPixels, 7);
-        const std::size_t done = kernels::lumaRow(rows[0].data(), y.data(), kPixels);
-        ASSERT_LE(done, kPixels);
-        scalar::lumaRow(rows[0].data() + 4 * done, y.data() + done, kPixels - done);
-        scalar::lumaRow(rows[0].data(), yPlain.data(), kPixels);
+        std::vector<std::uint8_t> y(kTargetPixels, 7), yPlain(kTargetPixels, 7);
+        const std::size_t done = kernels::lumaRow(rows[0].data(), y.data(), kTargetPixels);
+        ASSERT_LE(done, kTargetPixels);
+        scalar::lumaRow(rows[0].data() + 4 * done, y.data() + done, kTargetPixels - done);
+        scalar::lumaRow(rows[0].data(), yPlain.data(), kTargetPixels);
         EXPECT_EQ(y, yPlain) << "luma on " << target;
 
         std::vector<std::int32_t> sums[3], plain[3];
         for (int c = 0; c < 3; ++c) {
-            sums[c].assign(kPixels, -1);
-            plain[c].assign(kPixels, -1);
+            sums[c].assign(kTargetPixels, -1);
+            plain[c].assign(kTargetPixels, -1);
         }
         const std::size_t summed =
             kernels::chromaSums(rows[0].data(), rows[1].data(), rows[2].data(), rows[3].data(),
-                                sums[0].data(), sums[1].data(), sums[2].data(), kPixels);
-        ASSERT_LE(summed, kPixels);
+                                sums[0].data(), sums[1].data(), sums[2].data(), kTargetPixels);
+        ASSERT_LE(summed, kTargetPixels);
         scalar::chromaSums(rows[0].data() + 4 * summed, rows[1].data() + 4 * summed,
                            rows[2].data() + 4 * summed, rows[3].data() + 4 * summed,
                            sums[0].data() + summed, sums[1].data() + summed,
-                           sums[2].data() + summed, kPixels - summed);
+                           sums[2].data() + summed, kTargetPixels - summed);
         scalar::chromaSums(rows[0].data(), rows[1].data(), rows[2].data(), rows[3].data(),
-                           plain[0].data(), plain[1].data(), plain[2].data(), kPixels);
-        for (int c = 0; c < 3; ++c) EXPECT_EQ(sums[c], plain[c]) << "sums " << c << " on " << target;
+                           plain[0].data(), plain[1].data(), plain[2].data(), kTargetPixels);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(sums[c], plain[c]) << "sums " << c << " on " << target;
 
-        const std::size_t pairs = kPixels / 2;
+        const std::size_t pairs = kTargetPixels / 2;
         std::vector<std::uint8_t> u(pairs), v(pairs), uPlain(pairs), vPlain(pairs);
         const std::size_t paired = kernels::chromaPairs(plain[0].data(), plain[1].data(),
                                                         plain[2].data(), u.data(), v.data(), pairs);
@@ -565,18 +571,18 @@ TEST_F(KernelTargets, YuvToBgraRowsMatchThePerPixelCodeAtEveryWidth) {
     for (std::size_t k = 0; k < 8; ++k) y[k] = u[k] = v[k] = k % 2 ? 255 : 0;
     const int bt709[4] = {117489, 138438, 13975, 34925};
     const int bt601[4] = {104597, 132201, 25675, 53279};
-    const std::size_t chroma = (kPixels + 1) / 2;
+    const std::size_t chroma = (kTargetPixels + 1) / 2;
     forEachTarget([&](const std::string& target) {
         for (const auto& [table, full] : {std::pair{bt709, false}, std::pair{bt601, true}}) {
             const YuvToBgraWeights weights = yuvToBgraWeights(table, full);
-            std::vector<std::uint8_t> got(kPixels * 4, 7), want(kPixels * 4, 9);
-            const std::size_t done = kernels::yuvRowToBgra(y.data(), u.data(), v.data(),
-                                                           got.data(), kPixels, chroma, weights);
-            ASSERT_LE(done, kPixels);
+            std::vector<std::uint8_t> got(kTargetPixels * 4, 7), want(kTargetPixels * 4, 9);
+            const std::size_t done = kernels::yuvRowToBgra(y.data(), u.data(), v.data(), got.data(),
+                                                           kTargetPixels, chroma, weights);
+            ASSERT_LE(done, kTargetPixels);
             ASSERT_EQ(done % 2, 0u);
             scalar::yuvRowToBgra(y.data() + done, u.data() + done / 2, v.data() + done / 2,
-                                 got.data() + 4 * done, kPixels - done, weights);
-            scalar::yuvRowToBgra(y.data(), u.data(), v.data(), want.data(), kPixels, weights);
+                                 got.data() + 4 * done, kTargetPixels - done, weights);
+            scalar::yuvRowToBgra(y.data(), u.data(), v.data(), want.data(), kTargetPixels, weights);
             EXPECT_EQ(got, want) << "full range " << full << " on " << target;
         }
     });

@@ -40,8 +40,8 @@ std::vector<std::uint8_t> grey(int w, int h, int level) {
     return pixels;
 }
 
-std::vector<float> tone(std::size_t frames, double frequency, double amplitude = 0.5,
-                        std::size_t offset = 0) {
+std::vector<float> writtenTone(std::size_t frames, double frequency, double amplitude = 0.5,
+                               std::size_t offset = 0) {
     std::vector<float> samples(frames * 2);
     for (std::size_t i = 0; i < frames; ++i) {
         const float v = static_cast<float>(
@@ -132,7 +132,7 @@ TEST(MovieWriter, H264WithSoundReadsBackFrameByFrame) {
     for (int i = 0; i < 15; ++i) {
         const auto picture = grey(64, 48, i * 16);
         writer.writeFrame(picture.data(), 64 * 4);
-        const auto sound = tone(1600, 440, 0.5, static_cast<std::size_t>(i) * 1600);
+        const auto sound = writtenTone(1600, 440, 0.5, static_cast<std::size_t>(i) * 1600);
         writer.writeSound(sound.data(), 1600);
     }
     writer.finish();
@@ -223,7 +223,7 @@ TEST(MediaWriters, AFailedWriteKeepsTheOldFileAndLeavesNothingBehind) {
         GifWriter animation(gif, 16, 16);
         animation.addFrame(picture.data(), 16 * 4, 0);
         M4AWriter sound(m4a);
-        const auto samples = tone(4800, 440);
+        const auto samples = writtenTone(4800, 440);
         sound.write(samples.data(), 4800);
         // Abandoned before finishing.
     }
@@ -251,7 +251,7 @@ TEST(MediaWriters, AFinishedWriteReplacesTheOldFile) {
     ScratchFolder folder;
     const auto path = folder.write("out.m4a", "old sound");
     M4AWriter writer(path);
-    const auto samples = tone(48000, 440);
+    const auto samples = writtenTone(48000, 440);
     writer.write(samples.data(), 24000);
     writer.write(samples.data() + 48000, 24000);
     EXPECT_EQ(writer.framesWritten(), 48000);

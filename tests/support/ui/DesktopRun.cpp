@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 
 #include "platform/defaults/UserDefaults.h"
+#include "support/BuildPaths.h"
 #include "support/EventLoopWait.h"
 #include "support/ui/UiProbes.h"
 #include "ui/kit/Theme.h"
@@ -120,7 +121,7 @@ bool DesktopRun::launch() {
         if (error_.empty()) error_ = "no display to launch on";
         return false;
     }
-    app_ = &display_->start(PELMORA_APP_BINARY, setup_.arguments, environment());
+    app_ = &display_->start(pelmora::testing::appBinary(), setup_.arguments, environment());
     if (!app_->waitForStarted(10000)) {
         error_ = "pelmora did not start: " + app_->errorString().toStdString();
         return false;

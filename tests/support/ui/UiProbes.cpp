@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include "support/BuildPaths.h"
+
 namespace pelmora::testing {
 namespace {
 
@@ -92,7 +94,7 @@ QColor meanColour(const QImage& image, QRect area) {
 }
 
 std::filesystem::path saveShot(const QImage& image, const std::string& name) {
-    const std::filesystem::path folder = PELMORA_UI_SHOTS_DIR;
+    const std::filesystem::path folder = pelmora::testing::uiShotsFolder();
     std::filesystem::create_directories(folder);
     const std::filesystem::path file = folder / (name + ".png");
     EXPECT_TRUE(image.save(QString::fromStdString(file.string()), "PNG")) << file;

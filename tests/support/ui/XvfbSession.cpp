@@ -17,6 +17,8 @@
 
 #include <xcb/xcb.h>
 
+#include "support/BuildPaths.h"
+
 namespace pelmora::testing {
 
 // The machine-wide turn of the real-display sessions: an exclusive lock on a file every test
@@ -153,7 +155,7 @@ QImage XvfbSession::grabByProgram() {
     environment.insert("DISPLAY", display_);
     environment.remove("QT_QPA_PLATFORM");
     grab.setProcessEnvironment(environment);
-    grab.start(PELMORA_SCREEN_GRAB, {file});
+    grab.start(pelmora::testing::screenGrabBinary(), {file});
     if (!grab.waitForFinished(30000) || grab.exitCode() != 0) return {};
     return QImage(file);
 }

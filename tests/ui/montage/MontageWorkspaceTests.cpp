@@ -16,6 +16,7 @@
 #include "platform/ScratchFolder.h"
 #include "state/MediaLibrary.h"
 #include "storage/JsonCoders.h"
+#include "support/BuildPaths.h"
 #include "support/EventLoopWait.h"
 #include "support/ui/UiTest.h"
 #include "support/ui/XvfbSession.h"
@@ -437,7 +438,7 @@ TEST(MontageWorkspaceScreen, PlayingOnARealDisplay) {
     env.insert("PULSE_SERVER", "unix:/nonexistent-montage-screen");
     env.remove("PELMORA_MCP_PORT");
     env.insert("ASAN_OPTIONS", "detect_leaks=0");
-    QProcess& app = display.start(PELMORA_APP_BINARY, {}, env);
+    QProcess& app = display.start(pelmora::testing::appBinary(), {}, env);
     ASSERT_TRUE(app.waitForStarted(10000));
     auto xdo = [&](const QStringList& arguments) {
         QProcess tool;

@@ -13,7 +13,7 @@
 namespace pelmora {
 namespace {
 
-Track makeTrack(TrackKind kind, bool isMain = false) {
+Track geometryTrack(TrackKind kind, bool isMain = false) {
     Track track;
     track.kind = kind;
     track.isMain = isMain;
@@ -34,9 +34,9 @@ Timeline makeTimeline(std::vector<Track> tracks) {
 }
 
 TEST(TimelineGeometry, WidthsHeightsAndRowOrder) {
-    Track main = makeTrack(TrackKind::video, true);
+    Track main = geometryTrack(TrackKind::video, true);
     main.clips.push_back(makeClip(0, 30));
-    Track shortMain = makeTrack(TrackKind::video, true);
+    Track shortMain = geometryTrack(TrackKind::video, true);
     shortMain.clips.push_back(makeClip(0, 10));
     struct Case {
         const char* name;
@@ -45,12 +45,13 @@ TEST(TimelineGeometry, WidthsHeightsAndRowOrder) {
     };
     const Case cases[] = {
         {"30 s at 60", makeTimeline({main}), 60, 3000, 26 + 66},
-        {"empty", makeTimeline({makeTrack(TrackKind::video, true)}), 60, 1200, 26 + 66},
+        {"empty", makeTimeline({geometryTrack(TrackKind::video, true)}), 60, 1200, 26 + 66},
         {"10 s at 8", makeTimeline({shortMain}), 8, 900, 26 + 66},
         {"no tracks", makeTimeline({}), 60, 1200, 26},
-        {"audio main", makeTimeline({makeTrack(TrackKind::audio, true)}), 60, 1200, 26 + 66},
-        {"audio, caption", makeTimeline({makeTrack(TrackKind::audio), makeTrack(TrackKind::caption)}),
-         60, 1200, 26 + 46 + 40},
+        {"audio main", makeTimeline({geometryTrack(TrackKind::audio, true)}), 60, 1200, 26 + 66},
+        {"audio, caption",
+         makeTimeline({geometryTrack(TrackKind::audio), geometryTrack(TrackKind::caption)}), 60,
+         1200, 26 + 46 + 40},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -60,9 +61,10 @@ TEST(TimelineGeometry, WidthsHeightsAndRowOrder) {
     }
 
     // Main, overlay, audio: the audio row on top, the main row at the bottom.
-    const TimelineGeometry g(makeTimeline({makeTrack(TrackKind::video, true),
-                                           makeTrack(TrackKind::overlay), makeTrack(TrackKind::audio)}),
-                             60);
+    const TimelineGeometry g(
+        makeTimeline({geometryTrack(TrackKind::video, true), geometryTrack(TrackKind::overlay),
+                      geometryTrack(TrackKind::audio)}),
+        60);
     ASSERT_EQ(g.rows().size(), 3u);
     const double tops[] = {26, 26 + 46, 26 + 46 + 40};
     const std::size_t indices[] = {2, 1, 0};
@@ -84,7 +86,7 @@ TEST(TimelineGeometry, WidthsHeightsAndRowOrder) {
 }
 
 TEST(TimelineGeometry, ClipsAreAtLeast6WideAndTheSelectedOneIsOnTop) {
-    Track main = makeTrack(TrackKind::video, true);
+    Track main = geometryTrack(TrackKind::video, true);
     main.clips.push_back(makeClip(1, 0.05));  // 3 points at 60
     main.clips.push_back(makeClip(2, 2));
     main.clips.push_back(makeClip(3, 2));  // overlaps the one before
@@ -103,7 +105,7 @@ TEST(TimelineGeometry, ClipsAreAtLeast6WideAndTheSelectedOneIsOnTop) {
 TEST(TimelineGeometry, NumbersThatAreNotFiniteDrawAndSeekNowhere) {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    Track main = makeTrack(TrackKind::video, true);
+    Track main = geometryTrack(TrackKind::video, true);
     main.clips.push_back(makeClip(nan, 2));
     main.clips.push_back(makeClip(0, inf));
     main.clips.push_back(makeClip(1e308, 1e308));

@@ -10,6 +10,7 @@
 
 #include "factory/YouTubeAuth.h"
 #include "factory/YouTubeTestServer.h"
+#include "support/BuildPaths.h"
 #include "support/EventLoopWait.h"
 #include "state/AppSettings.h"
 #include "state/MediaLibrary.h"
@@ -168,7 +169,7 @@ TEST_F(PaneTest, AboutNamesTheVersionTheEngineAndTheNotices) {
     QCoreApplication::setApplicationVersion(version);
     // The notices file ships beside the sources and is installed with the program.
     const std::filesystem::path notices =
-        std::filesystem::path(PELMORA_SOURCE_ROOT) / "share" / "NOTICES";
+        std::filesystem::path(pelmora::testing::sourceRoot()) / "share" / "NOTICES";
     ASSERT_TRUE(std::filesystem::exists(notices));
 }
 
