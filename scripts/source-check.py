@@ -426,10 +426,13 @@ def check(root):
         types = defaultdict(list)        # (namespace, name) -> findings
         aliases = defaultdict(set)       # name -> (aliased type, file, line)
         public = defaultdict(set)        # free functions the files define for others: name -> files
+        declared_names = defaultdict(set)  # names file-scope using-declarations bring in -> places
         findings = {rel: scan(os.path.join(root, rel), rel) for rel in files}
         problems += header_clashes(root, unit, files, findings, memo, declared)
         for rel in files:
             for f in findings[rel]:
+                if f.kind == 'using' and re.match(r'using (typename )?[\w:]*::\w+$', f.name):
+                    declared_names[f.name.rsplit('::', 1)[1]].add((f.path, f.line))
                 if f.kind == 'alias':
                     name, target = f.name.split(' = ', 1)
                     aliases[name].add((target, f.path, f.line))
@@ -456,6 +459,15 @@ def check(root):
                 where = ', '.join(f'{p}:{l}' for p, l in sorted(places) + others)
                 problems.append(f'{unit}: file-local name "{name}" is also a function another file '
                                 f'of the library defines ({where}); give the helper its own name')
+        # The batch's anonymous namespaces are one: a partner's `using ns::name;` makes the file's
+        # own helper of that name an overload, and a call may quietly reach the other one.
+        for name, places in sorted(internal.items()):
+            owners = {path for path, _ in places}
+            others = sorted((p, l) for p, l in declared_names.get(name, ()) if p not in owners)
+            if others:
+                where = ', '.join(f'{p}:{l}' for p, l in sorted(places) + others)
+                problems.append(f'{unit}: file-local name "{name}" is also brought in by another '
+                                f'file\'s using-declaration ({where}); give the helper its own name')
         for name, places in sorted(aliases.items()):
             if len({target for target, _, _ in places}) > 1:
                 where = ', '.join(f'{p}:{l}' for _, p, l in sorted(places, key=lambda x: x[1:]))

@@ -19,7 +19,7 @@ void expectFrame(const Rect& frame, Rect expected) {
     EXPECT_NEAR(frame.height(), expected.height(), 1e-9);
 }
 
-Asset makeAsset(AssetKind kind, std::int64_t width, std::int64_t height) {
+Asset pageAsset(AssetKind kind, std::int64_t width, std::int64_t height) {
     Asset asset = Asset::make(kind, "Beach", "beach.jpg");
     asset.pixelWidth = width;
     asset.pixelHeight = height;
@@ -55,7 +55,7 @@ TEST_F(LayerPageTest, PicturesFitIntoMostOfThePageOrFillItCentred) {
     for (const Row& row : rows) {
         ProjectEditor& editor = openPage(row.page);
         const Project before = editor.getProject();
-        const Asset asset = makeAsset(AssetKind::image, row.width, row.height);
+        const Asset asset = pageAsset(AssetKind::image, row.width, row.height);
         const Layer layer = editor.addImageLayer(asset, row.point, row.fill);
         expectFrame(layer.frame, row.frame);
         EXPECT_EQ(layer.name, "Beach");
@@ -70,7 +70,7 @@ TEST_F(LayerPageTest, ANewLayerLandsOnTopOutsideAnySelectedGroupAndIsSelectedAlo
     ProjectEditor& editor = openPage({1080, 1080}, {in(box("A", {{0, 0}, {10, 10}}), g), g});
     editor.setSelection({g.id});
     editor.setImageEditLayerID(g.id);
-    const Asset video = makeAsset(AssetKind::video, 1920, 1080);
+    const Asset video = pageAsset(AssetKind::video, 1920, 1080);
     const Layer layer = editor.addImageLayer(video, std::nullopt, false);
 
     EXPECT_EQ(names(editor), (std::vector<std::string>{"A", "G", "Beach"}));
@@ -539,9 +539,9 @@ TEST_F(LayerPageTest, PictureChangesKeepTheBoxCentreAndTheFirstOriginal) {
         Rect frame;
         LayerContent content;
     };
-    const Asset wide = makeAsset(AssetKind::image, 1920, 1080);
-    const Asset unknown = makeAsset(AssetKind::image, 0, 0);
-    const Asset video = makeAsset(AssetKind::video, 1080, 1920);
+    const Asset wide = pageAsset(AssetKind::image, 1920, 1080);
+    const Asset unknown = pageAsset(AssetKind::image, 0, 0);
+    const Asset video = pageAsset(AssetKind::video, 1080, 1920);
     const Row rows[] = {
         {wide, {{100, 187.5}, {400, 225}}, imageOf(wide.id)},
         {unknown, {{100, 100}, {400, 400}}, imageOf(unknown.id)},

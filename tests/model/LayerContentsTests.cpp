@@ -15,7 +15,7 @@ namespace {
 using testing::throughText;
 
 template <class T>
-std::string decodeError(const std::string& text) {
+std::string decodeErrorWithPath(const std::string& text) {
     return testing::decodeError<T>(text, true);
 }
 
@@ -279,7 +279,7 @@ TEST(AdjustmentLayerJson, MalformedValuesFailTheContent) {
         {R"([])", "Expected to decode Dictionary<String, Any> but found a array instead."},
     };
     for (const auto& [text, message] : cases)
-        EXPECT_EQ(decodeError<AdjustmentLayerContent>(text), message) << text;
+        EXPECT_EQ(decodeErrorWithPath<AdjustmentLayerContent>(text), message) << text;
 }
 
 TEST(AdjustmentLayerValue, EveryMemberCountsForEqualityAndHash) {
@@ -340,9 +340,9 @@ TEST(GroupContentValue, AbsentKeysReadNeutralAndBothAreWritten) {
         }
     EXPECT_NE(hashValue(GroupContent{true, false}), hashValue(GroupContent{false, true}));
 
-    EXPECT_EQ(decodeError<GroupContent>(R"({"passThrough":1})"),
+    EXPECT_EQ(decodeErrorWithPath<GroupContent>(R"({"passThrough":1})"),
               "Expected to decode Bool but found a number instead. (at passThrough)");
-    EXPECT_EQ(decodeError<GroupContent>(R"(true)"),
+    EXPECT_EQ(decodeErrorWithPath<GroupContent>(R"(true)"),
               "Expected to decode Dictionary<String, Any> but found a bool instead.");
 }
 

@@ -157,6 +157,26 @@ class SourceCheck(unittest.TestCase):
                     self.assertIn('src/other/Tools.h', out)
                     self.assertIn('src/lib/B.cpp', out)
 
+    def test_a_helper_named_as_what_a_partner_brings_in(self):
+        # A test program's file-scope using-declaration meets the other file's own helper of
+        # that name in their batch's one anonymous namespace: the helper becomes an overload.
+        taking = ('namespace pelmora {\nnamespace {\nusing testing::near;\n}\n'
+                  'TEST(A, Near) { EXPECT_TRUE(near(1.0, 1.0)); }\n}\n')
+        for helper, expected in [('near', 'file-local name "near" is also brought in'),
+                                 ('nearColor', None)]:
+            with self.subTest(helper=helper):
+                own = ('namespace pelmora {\nnamespace {\nbool ' + helper +
+                       '(int a, int b, int by = 2) { return a - b < by; }\n}\n}\n')
+                code, out = run_check({'tests/CMakeLists.txt': 'pelmora_tests(lib DEPS)\n',
+                                       'tests/lib/ATests.cpp': taking, 'tests/lib/BTests.cpp': own})
+                if expected is None:
+                    self.assertEqual((code, out), (0, ''))
+                else:
+                    self.assertEqual(code, 1, out)
+                    self.assertIn(expected, out)
+                    self.assertIn('tests/lib/ATests.cpp', out)
+                    self.assertIn('tests/lib/BTests.cpp', out)
+
     def test_libtorch_stays_in_the_tensor_module_and_narrow(self):
         narrow = '#include <ATen/core/Tensor.h>\n#include <ATen/ops/linear.h>\n'
         cases = [

@@ -32,7 +32,7 @@ std::vector<std::string> texts(const std::vector<TranscribedWord>& words) {
 
 // A recogniser that answers with scripted runs, standing in for languages this computer has
 // no model for.
-class ScriptedRecognizer : public SpeechRecognizer {
+class ScriptedRunsRecognizer : public SpeechRecognizer {
 public:
     std::vector<SpeechRun> runs;
     bool fails = false;
@@ -265,7 +265,7 @@ TEST_F(TranscriberTest, DurationOfMovieTextAndNothing) {
 }
 
 TEST_F(TranscriberTest, ScriptedLanguageAndRecogniserFailure) {
-    auto recognizer = std::make_shared<ScriptedRecognizer>();
+    auto recognizer = std::make_shared<ScriptedRunsRecognizer>();
     recognizer->runs = {{"monde", SpeechTimeRange{1.0, 1.5}, std::nullopt},
                         {"bonjour", SpeechTimeRange{0.5, 1.0}, std::nullopt}};
     const Transcriber transcriber(recognizer);

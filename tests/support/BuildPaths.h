@@ -13,7 +13,7 @@
 
 namespace pelmora::testing {
 
-// The value of `name` (pelmora::testing::appBinary() and the others below); throws, naming the variable,
+// The value of `name` (PELMORA_APP_BINARY and the others below); throws, naming the variable,
 // when neither the environment nor the file gives it.
 inline const char* buildPath(const std::string& name) {
     static const std::map<std::string, std::string> written = [] {
@@ -33,13 +33,13 @@ inline const char* buildPath(const std::string& name) {
     throw std::runtime_error(name + " is not set, and test-paths.env beside the test program does not name it");
 }
 
-inline const char* appBinary() { return buildPath("pelmora::testing::appBinary()"); }
-inline const char* mcpBinary() { return buildPath("pelmora::testing::mcpBinary()"); }
-inline const char* screenGrabBinary() { return buildPath("pelmora::testing::screenGrabBinary()"); }
+inline const char* appBinary() { return buildPath("PELMORA_APP_BINARY"); }
+inline const char* mcpBinary() { return buildPath("PELMORA_MCP_BINARY"); }
+inline const char* screenGrabBinary() { return buildPath("PELMORA_SCREEN_GRAB"); }
 // The checkout the build was made from.
-inline const char* sourceRoot() { return buildPath("pelmora::testing::sourceRoot()"); }
+inline const char* sourceRoot() { return buildPath("PELMORA_SOURCE_ROOT"); }
 // Screenshots kept for a person to look at.
-inline const char* uiShotsFolder() { return buildPath("pelmora::testing::uiShotsFolder()"); }
+inline const char* uiShotsFolder() { return buildPath("PELMORA_UI_SHOTS_DIR"); }
 // Media the tests make once and keep (support/KeptMedia.h).
 inline const char* testCacheFolder() { return buildPath("PELMORA_TEST_CACHE_DIR"); }
 

@@ -156,7 +156,7 @@ TEST(ClipEffectsTest, ShatterAndTurn) {
 
 // --- The picture stays where its frame is ------------------------------------------------------
 
-Project canvas() {
+Project effectsCanvas() {
     CanvasFormat format;
     format.id = "square";
     format.name = "Square";
@@ -167,7 +167,7 @@ Project canvas() {
 }
 
 TEST(ClipEffectsTest, AWipeUncoversFromItsEdge) {
-    const auto plan = RenderPlan::make(canvas(), 1);
+    const auto plan = RenderPlan::make(effectsCanvas(), 1);
     Clip clip;
     clip.layer.frame = {{40, 40}, {16, 6}};
     clip.duration = 4;
@@ -193,7 +193,7 @@ TEST(ClipEffectsTest, AShadowedTitleWithInsetsLandsTheSameAtEveryScale) {
     clip.motionIn = MotionPreset::none;
     std::optional<ImageRect> atOne;
     for (const double k : {1.0, 0.5, 2.0}) {
-        const auto plan = RenderPlan::make(canvas(), k);
+        const auto plan = RenderPlan::make(effectsCanvas(), k);
         const Image title =
             Image::constant({1, 1, 1, 1}).cropped(ImageRect::make(0, 0, 50 * k, 20 * k));
         MotionState m;

@@ -42,7 +42,7 @@ Clip indexedClip(double start, double duration, double trimIn, const std::string
     return clip;
 }
 
-bool near(QColor a, QColor b, int tolerance = 2) {
+bool nearColor(QColor a, QColor b, int tolerance = 2) {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
            std::abs(a.blue() - b.blue()) <= tolerance;
 }
@@ -127,8 +127,8 @@ TEST(MotionContactSheetTest, RowsShowTheClipAtEachOffset) {
             const QColor centre = sheet->pixelColor(64 * j + 32, top + 26 + 24);
             EXPECT_EQ(indexedFrame(centre.red()), frames[r][j]) << r << ", " << j;
             // The 2-pixel margin of every cell is background.
-            EXPECT_TRUE(near(sheet->pixelColor(64 * j, top + 26 + 24), background)) << j;
-            EXPECT_TRUE(near(sheet->pixelColor(64 * j + 32, top + 26), background)) << j;
+            EXPECT_TRUE(nearColor(sheet->pixelColor(64 * j, top + 26 + 24), background)) << j;
+            EXPECT_TRUE(nearColor(sheet->pixelColor(64 * j + 32, top + 26), background)) << j;
         }
         // The label is white text at the left of the band; its right end is bare.
         int bright = 0;
@@ -136,7 +136,7 @@ TEST(MotionContactSheetTest, RowsShowTheClipAtEachOffset) {
             for (int y = top + 2; y < top + 24; ++y)
                 if (sheet->pixelColor(x, y).lightness() > 200) ++bright;
         EXPECT_GT(bright, 20) << r;
-        EXPECT_TRUE(near(sheet->pixelColor(380, top + 12), background));
+        EXPECT_TRUE(nearColor(sheet->pixelColor(380, top + 12), background));
     }
 }
 
@@ -148,8 +148,8 @@ TEST(MotionContactSheetTest, SizesFollowTheCanvasAndStayWithinLimits) {
     const std::optional<QImage> sheet = renderContactSheet(portrait, {red}, 6, 220);
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->size(), QSize(744, 246));
-    EXPECT_TRUE(near(sheet->pixelColor(124 * 3 + 62, 26 + 110), QColor(255, 0, 0)));
-    EXPECT_TRUE(near(sheet->pixelColor(124 * 3 + 1, 26 + 110), background));
+    EXPECT_TRUE(nearColor(sheet->pixelColor(124 * 3 + 62, 26 + 110), QColor(255, 0, 0)));
+    EXPECT_TRUE(nearColor(sheet->pixelColor(124 * 3 + 1, 26 + 110), background));
 
     // Sheets over 16384 pixels on a side cannot be made: none, without trying.
     EXPECT_FALSE(renderContactSheet(portrait, std::vector<Clip>(73, red), 6, 200));
