@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <mutex>
@@ -17,6 +18,8 @@
 #include "platform/media/M4AWriter.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/MovieWriter.h"
+#include "render/CaptionRenderer.h"
+#include "render/LayerRasterizer.h"
 #include "storage/ReplaceRule.h"
 #include "video/CompositionBuilder.h"
 #include "video/CompositionPlayback.h"
@@ -54,16 +57,24 @@ double exportLength(const Project& project, const ExportSettings& settings) {
 }
 
 // Made first in an export, so it ends last: once the composition, its decoders, the writer and
-// the stages' threads are gone, the image engine's idle working buffers go too and what the
-// export freed is handed back, so that memory returns to where it stood before.
+// the stages' threads are gone, the image engine's idle working buffers go too, and so do the
+// caption pages and layers drawn at the export's size (what the editor had drawn before stays;
+// decoded pictures stay for the editor to show); what the export freed is handed back, so that
+// memory returns to where it stood before.
 struct ExportMemory {
-    ExportMemory() = default;
+    ExportMemory()
+        : captions(CaptionRenderer::cache().mark()),
+          layers(LayerRasterizer::shared().cache().mark()) {}
     ExportMemory(const ExportMemory&) = delete;
     ExportMemory& operator=(const ExportMemory&) = delete;
     ~ExportMemory() {
+        CaptionRenderer::cache().removeStoredSince(captions);
+        LayerRasterizer::shared().cache().removeStoredSince(layers);
         clearRenderCaches();
         releaseFreeMemory();
     }
+    const std::uint64_t captions;
+    const std::uint64_t layers;
 };
 
 ExportError compositorFailure() {

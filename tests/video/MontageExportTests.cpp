@@ -19,6 +19,8 @@
 #include "platform/core/DataFolder.h"
 #include "platform/imaging/RenderShortcuts.h"
 #include "platform/media/EncoderPicture.h"
+#include "render/CaptionRenderer.h"
+#include "render/LayerRasterizer.h"
 #include "sound/SoundProfiles.h"
 #include "storage/AssetFiles.h"
 #include "support/MediaReadback.h"
@@ -414,6 +416,37 @@ TEST(MovieExport, StagesSideBySideWriteWhatTheyWriteInTurn) {
             squares += double(sound[i] - referenceSound[i]) * (sound[i] - referenceSound[i]);
         EXPECT_LT(std::sqrt(squares / double(sound.size())), 1e-3);
     }
+}
+
+// The layers and caption pages an export draws at its own size go when it ends; what the
+// editor had drawn before stays for the editor.
+TEST(MovieExport, LetsGoOfWhatItDrewAndKeepsTheEditorsDrawings) {
+    Project project = colourProject(320, 180, 1);
+    TextContent title;
+    title.text = "Kept apart";
+    title.style.size = 40;
+    title.style.fill = Fill::color({1, 1, 1, 1});
+    Clip text;
+    text.layer.content = LayerContent::text(title);
+    text.layer.frame = {{20, 40}, {280, 60}};
+    text.duration = 1;
+    project.timeline.tracks.push_back(testing::track(TrackKind::text, {text}));
+
+    LayerRasterizer::Cache& layers = LayerRasterizer::shared().cache();
+    auto& captions = CaptionRenderer::cache();
+    layers.put("the editor's layer", std::make_shared<const LayerRasterizer::Entry>(), 1);
+    captions.put("the editor's caption", QImage(4, 4, QImage::Format_ARGB32_Premultiplied), 1);
+    const std::size_t layersBefore = layers.count(), captionsBefore = captions.count();
+    const std::uint64_t layerMark = layers.mark();
+
+    ScratchFolder folder;
+    MontagePlayer::exportMovie(project, settingsOf(ExportSettings::Resolution::p720, 180.0),
+                               folder / "titled.mp4", {});
+    EXPECT_GT(layers.mark(), layerMark);  // the title was drawn and stored
+    EXPECT_TRUE(layers.contains("the editor's layer"));
+    EXPECT_TRUE(captions.contains("the editor's caption"));
+    EXPECT_EQ(layers.count(), layersBefore);
+    EXPECT_EQ(captions.count(), captionsBefore);
 }
 
 // A one-second full-size clip filling a 1080 x 1920 canvas, a white title over its top.

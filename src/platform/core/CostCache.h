@@ -5,6 +5,7 @@
 // copy (implicitly shared pictures, shared pointers).
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <mutex>
@@ -51,7 +52,7 @@ public:
             index_.erase(found);
         }
         if (effective_.totalCost != 0 && cost > effective_.totalCost) return;
-        entries_.push_front(Entry{key, std::move(value), cost});
+        entries_.push_front(Entry{key, std::move(value), cost, ++stored_});
         index_.emplace(key, entries_.begin());
         total_ += cost;
         fitLimits();
@@ -85,6 +86,27 @@ public:
         while (entries_.size() > count) evictOldest();
     }
 
+    // A point in the cache's history: the entries stored after it can be let go together, as a
+    // one-off job (an export) does with what it drew at its own size, keeping what was there
+    // before it began.
+    std::uint64_t mark() const {
+        std::lock_guard lock(mutex_);
+        return stored_;
+    }
+    // Removes the entries stored (or stored again) since `mark`.
+    void removeStoredSince(std::uint64_t mark) {
+        std::lock_guard lock(mutex_);
+        for (auto it = entries_.begin(); it != entries_.end();) {
+            if (it->serial <= mark) {
+                ++it;
+                continue;
+            }
+            total_ -= it->cost;
+            index_.erase(it->key);
+            it = entries_.erase(it);
+        }
+    }
+
     void removeAll() {
         std::lock_guard lock(mutex_);
         entries_.clear();
@@ -112,6 +134,7 @@ private:
         Key key;
         Value value;
         std::size_t cost = 0;
+        std::uint64_t serial = 0;  // which store made it, counting from 1
     };
 
     void evictOldest() {
@@ -134,6 +157,7 @@ private:
     std::list<Entry> entries_;  // most recently used first
     std::unordered_map<Key, typename std::list<Entry>::iterator, Hash> index_;
     std::size_t total_ = 0;
+    std::uint64_t stored_ = 0;  // stores so far
 };
 
 }  // namespace pelmora

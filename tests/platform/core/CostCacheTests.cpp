@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,6 +46,29 @@ TEST(CostCacheTest, LeastRecentlyUsedGoFirstOnceALimitIsPassed) {
     cache.removeAll();
     EXPECT_EQ(cache.count(), 0u);
     EXPECT_EQ(cache.totalCost(), 0u);
+}
+
+// A one-off job lets go of what it stored itself: entries stored or stored again after the
+// mark go, those from before stay even when read meanwhile, and the books follow.
+TEST(CostCacheTest, EntriesStoredSinceAMarkGoTogether) {
+    Cache cache({.totalCost = 1000});
+    cache.put("before", 1, 10);
+    cache.put("replaced", 2, 20);
+    const std::uint64_t mark = cache.mark();
+    EXPECT_EQ(cache.get("before"), 1);
+    cache.put("replaced", 3, 30);
+    cache.put("during", 4, 40);
+    EXPECT_GT(cache.mark(), mark);
+    cache.removeStoredSince(mark);
+    EXPECT_EQ(cache.get("before"), 1);
+    EXPECT_FALSE(cache.contains("replaced"));
+    EXPECT_FALSE(cache.contains("during"));
+    EXPECT_EQ(cache.count(), 1u);
+    EXPECT_EQ(cache.totalCost(), 10u);
+    cache.removeStoredSince(cache.mark());  // nothing since: nothing goes
+    EXPECT_EQ(cache.count(), 1u);
+    cache.put("later", 5, 50);  // the cache goes on as before
+    EXPECT_EQ(cache.totalCost(), 60u);
 }
 
 TEST(CostCacheTest, ManyThreadsAtOnceKeepTheBooksRight) {
